@@ -1,9 +1,9 @@
-#include "Application.h"
+#include "app/Application.h"
 
 #include <exception>
 
-#include "Prompt.h"
-#include "UiTexts.h"
+#include "ui/Prompt.h"
+#include "ui/UiTexts.h"
 
 namespace segmora {
 
@@ -17,9 +17,9 @@ bool Application::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        Prompt::StandardError(activeWindow(), QString::fromUtf8(error.what()));
+        Prompt::standardError(activeWindow(), QString::fromUtf8(error.what()));
     } catch (...) {
-        Prompt::StandardError(activeWindow(), QString());
+        Prompt::standardError(activeWindow(), QString());
     }
     return false;
 }

@@ -1,10 +1,11 @@
-#include "SignalCloser.h"
+#include "app/SignalCloser.h"
 
-#include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
 
 namespace segmora {
 namespace {
@@ -25,8 +26,8 @@ void OnSignal(int) {
 SignalCloser::SignalCloser(QObject *parent) : QObject(parent) {
     if (pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    Notifier = new QSocketNotifier(Pipe[0], QSocketNotifier::Read, this);
-    connect(Notifier, &QSocketNotifier::activated, this, &SignalCloser::ReadPipe);
+    notifier = new QSocketNotifier(Pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &SignalCloser::readPipe);
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -38,7 +39,7 @@ SignalCloser::SignalCloser(QObject *parent) : QObject(parent) {
 SignalCloser::~SignalCloser() {
     for (int signal : Signals)
         std::signal(signal, SIG_DFL);
-    delete Notifier;
+    delete notifier;
     for (int &fd : Pipe) {
         if (fd >= 0)
             close(fd);
@@ -46,11 +47,11 @@ SignalCloser::~SignalCloser() {
     }
 }
 
-void SignalCloser::ReadPipe() {
+void SignalCloser::readPipe() {
     char buffer[64];
     while (read(Pipe[0], buffer, sizeof buffer) > 0) {
     }
-    emit CloseRequested();
+    emit closeRequested();
 }
 
 } // namespace segmora

@@ -17,11 +17,11 @@ public:
     ~SignalCloser() override;
 
 signals:
-    void CloseRequested();
+    void closeRequested();
 
 private:
-    void ReadPipe();
-    QSocketNotifier *Notifier = nullptr;
+    void readPipe();
+    QSocketNotifier *notifier = nullptr;
 };
 
 } // namespace segmora

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FolderPath.h"
+#include "engine/FolderPath.h"
 
 namespace segmora {
 namespace {
@@ -19,7 +19,7 @@ bool IsFolder(const char *path) {
 
 } // namespace
 
-std::string SingleInstance::LockPath(const std::string &executableFileName) {
+std::string SingleInstance::lockPath(const std::string &executableFileName) {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     if (IsFolder(runtime))
         return std::string(runtime) + "/" + executableFileName + ".lock";
@@ -31,29 +31,29 @@ std::string SingleInstance::LockPath(const std::string &executableFileName) {
 SingleInstance::SingleInstance(const std::string &executableFileName) {
     // O_NOFOLLOW: in a shared temp folder a planted link must not lead the
     // lock elsewhere; such a file makes the guard unavailable, not the program.
-    Fd =
-        open(LockPath(executableFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (Fd < 0)
+    fd =
+        open(lockPath(executableFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
         return;
     int result;
     do
-        result = flock(Fd, LOCK_EX | LOCK_NB);
+        result = flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     if (result == 0) {
-        Outcome = State::Acquired;
+        outcome = State::Acquired;
     } else {
-        Outcome = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
-        close(Fd);
-        Fd = -1;
+        outcome = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
+        close(fd);
+        fd = -1;
     }
 }
 
 SingleInstance::~SingleInstance() {
-    if (Fd >= 0)
-        close(Fd);
+    if (fd >= 0)
+        close(fd);
 }
 
-std::string ExecutablePath(const std::string &fallback) {
+std::string executablePath(const std::string &fallback) {
     char buffer[4096];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer)
@@ -61,7 +61,7 @@ std::string ExecutablePath(const std::string &fallback) {
     return std::string(buffer, static_cast<size_t>(length));
 }
 
-std::string FileNameOf(const std::string &path) {
+std::string fileNameOf(const std::string &path) {
     return ExtractFileName(path);
 }
 

@@ -20,22 +20,22 @@ public:
     SingleInstance &operator=(const SingleInstance &) = delete;
     ~SingleInstance();
 
-    State Result() const { return Outcome; }
+    State result() const { return outcome; }
 
     // $XDG_RUNTIME_DIR/<name>.lock; without a usable runtime folder
     // <temp folder>/<name>-<user id>.lock.
-    static std::string LockPath(const std::string &executableFileName);
+    static std::string lockPath(const std::string &executableFileName);
 
 private:
-    int Fd = -1;
-    State Outcome = State::Unavailable;
+    int fd = -1;
+    State outcome = State::Unavailable;
 };
 
 // The running executable's full path (through /proc/self/exe), or fallback
 // when that cannot be read.
-std::string ExecutablePath(const std::string &fallback);
+std::string executablePath(const std::string &fallback);
 
 // The file-name part of a path.
-std::string FileNameOf(const std::string &path);
+std::string fileNameOf(const std::string &path);
 
 } // namespace segmora

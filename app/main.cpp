@@ -1,27 +1,28 @@
 // The program's entry: the display check, the single-instance guard, the
 // application object, the main window and the message loop.
-#include <QLibraryInfo>
-#include <QStringList>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 
-#include "AboutBox.h"
-#include "Application.h"
-#include "Copentextdialog.h"
-#include "DesktopLauncher.h"
-#include "HelpLinks.h"
-#include "MainForm.h"
-#include "PrintForm.h"
-#include "Prompt.h"
-#include "Settings.h"
-#include "SignalCloser.h"
-#include "SingleInstance.h"
-#include "UiText.h"
-#include "Userform.h"
-#include "ViewForm.h"
+#include <QLibraryInfo>
+#include <QStringList>
+#include <QTranslator>
+
+#include "app/Application.h"
+#include "app/SignalCloser.h"
+#include "app/SingleInstance.h"
+#include "dialogs/FileTypesDialog.h"
+#include "dialogs/PreviewOpenDialog.h"
+#include "mainwindow/MainWindow.h"
+#include "settings/Settings.h"
+#include "shell/AboutBox.h"
+#include "shell/DesktopLauncher.h"
+#include "shell/HelpLinks.h"
+#include "ui/DisplayText.h"
+#include "ui/Prompt.h"
+#include "viewer/LogPrinter.h"
+#include "viewer/ResultViewer.h"
 
 namespace {
 
@@ -40,11 +41,11 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    const std::string executable = segmora::ExecutablePath(argc > 0 ? argv[0] : "segmora");
+    const std::string executable = segmora::executablePath(argc > 0 ? argv[0] : "segmora");
     // A second copy started from an executable of the same file name ends
     // here, silently; the first one is left alone.
-    segmora::SingleInstance guard(segmora::FileNameOf(executable));
-    if (guard.Result() == segmora::SingleInstance::State::HeldElsewhere)
+    segmora::SingleInstance guard(segmora::fileNameOf(executable));
+    if (guard.result() == segmora::SingleInstance::State::HeldElsewhere)
         return 0;
 
     // Made before the guarded part, so that an error escaping the loop can
@@ -58,54 +59,55 @@ int main(int argc, char **argv) {
         app.installTranslator(&qtTexts);
     try {
         segmora::SignalCloser closer;
-        app.setWindowIcon(segmora::ProgramIcon());
-        // The viewer, print window and user-types dialog are created after the
-        // main window, in that order, as their windows join the program.
-        segmora::TMainForm MainForm(segmora::SettingsPath(executable), app.arguments());
+        app.setWindowIcon(segmora::programIcon());
+        // The viewer, the log printer and the file-types dialog are created
+        // after the main window, in that order, as their windows join the
+        // program.
+        segmora::MainWindow mainWindow(segmora::SettingsPath(executable), app.arguments());
         // The settings and help menus' shell commands.
-        MainForm.Plugins.DesktopShortcut = [&] {
-            segmora::MakeDesktopLauncher(segmora::FromNative(executable));
+        mainWindow.plugins.desktopShortcut = [&] {
+            segmora::makeDesktopLauncher(segmora::fromNative(executable));
         };
-        MainForm.Plugins.HomePage = [] { segmora::OpenHomePage(); };
-        MainForm.Plugins.Mail = [] { segmora::OpenMailAddress(); };
-        MainForm.Plugins.VersionBox = [&] {
-            segmora::ShowAbout(&MainForm, QString::fromStdString(MainForm.Version));
+        mainWindow.plugins.homePage = [] { segmora::openHomePage(); };
+        mainWindow.plugins.mail = [] { segmora::openMailAddress(); };
+        mainWindow.plugins.versionBox = [&] {
+            segmora::showAbout(&mainWindow, QString::fromStdString(mainWindow.version));
         };
-        // The result viewer and its print buffers; a completed run hands its
-        // log over and shows the viewer modally, whose Back button empties the
+        // The result viewer and its printer; a completed run hands its log
+        // over and shows the viewer modally, whose Back button empties the
         // main window's log.
-        segmora::ViewFormLinks viewLinks;
-        viewLinks.OutputFolder = [&] { return MainForm.DivisionRun().OutputFolder; };
-        viewLinks.ClearMainLog = [&] { MainForm.DivisionRun().ClearLog(); };
-        segmora::TViewForm ViewForm(MainForm, viewLinks, &MainForm);
-        segmora::TPrintForm PrintForm;
-        ViewForm.SetPrintForm(PrintForm);
-        MainForm.Plugins.ShowViewer = [&](const std::vector<std::string> &log) {
-            ViewForm.HandOff(log);
-            ViewForm.exec();
+        segmora::ResultViewerLinks viewerLinks;
+        viewerLinks.outputFolder = [&] { return mainWindow.division().OutputFolder; };
+        viewerLinks.clearMainLog = [&] { mainWindow.division().ClearLog(); };
+        segmora::ResultViewer resultViewer(mainWindow.settings, viewerLinks, &mainWindow);
+        segmora::LogPrinter logPrinter;
+        resultViewer.setLogPrinter(logPrinter);
+        mainWindow.plugins.resultViewer = [&](const std::vector<std::string> &log) {
+            resultViewer.handOff(log);
+            resultViewer.exec();
         };
-        // The user-types dialog edits the main window's user-type fields; the
-        // open dialog with text preview chooses the input file.
-        segmora::TUser User(MainForm, &MainForm);
-        MainForm.Plugins.UserTypes = [&] { User.exec(); };
-        MainForm.Plugins.ChooseInputFile =
+        // The file-types dialog edits the main window's user-type settings;
+        // the open dialog with text preview chooses the input file.
+        segmora::FileTypesDialog fileTypesDialog(mainWindow.settings, &mainWindow);
+        mainWindow.plugins.fileTypesDialog = [&] { fileTypesDialog.exec(); };
+        mainWindow.plugins.openDialog =
             [](QWidget *parent,
                const segmora::OpenFileRequest &request) -> std::optional<segmora::OpenFileResult> {
-            segmora::COpenTextDialog dialog(parent, request.Filter, request.InitialFolder,
-                                            request.FilterIndex, request.Title,
-                                            request.DefaultExtension);
-            if (dialog.exec() != QDialog::Accepted || dialog.SelectedPath().isEmpty())
+            segmora::PreviewOpenDialog dialog(parent, request.filter, request.initialFolder,
+                                              request.filterIndex, request.title,
+                                              request.defaultExtension);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedPath().isEmpty())
                 return std::nullopt;
-            return segmora::OpenFileResult{dialog.SelectedPath(), dialog.SelectedFilterIndex()};
+            return segmora::OpenFileResult{dialog.selectedPath(), dialog.selectedFilterIndex()};
         };
-        QObject::connect(&closer, &segmora::SignalCloser::CloseRequested, &MainForm,
+        QObject::connect(&closer, &segmora::SignalCloser::closeRequested, &mainWindow,
                          &QWidget::close);
-        MainForm.show();
+        mainWindow.show();
         app.exec();
     } catch (const std::exception &error) {
-        segmora::Prompt::StandardError(nullptr, QString::fromUtf8(error.what()));
+        segmora::Prompt::standardError(nullptr, QString::fromUtf8(error.what()));
     } catch (...) {
-        segmora::Prompt::StandardError(nullptr, QString());
+        segmora::Prompt::standardError(nullptr, QString());
     }
     return 0;
 }

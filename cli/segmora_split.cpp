@@ -1,9 +1,5 @@
 // segmora-split: the division run on the command line, for scripts and batch
 // work. The same engine as the window; questions are answered by options.
-#include "Cp932.h"
-#include "Division.h"
-#include "FolderPath.h"
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +11,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "engine/Cp932.h"
+#include "engine/Division.h"
+#include "engine/FolderPath.h"
 
 namespace {
 
@@ -47,7 +47,10 @@ const char *const Usage =
 
 struct Options {
     std::string Lead = "O";
-    bool Op[4] = {false, false, false, false};
+    bool PercentAtHead = false;
+    bool PercentAtEnd = false;
+    bool DropEmptyLines = false;
+    bool NumberNames = false;
     int PauseSeconds = 0;
     bool ForceText = false;
     bool CreateFolder = false;
@@ -133,13 +136,13 @@ int ParseArguments(int argc, char **argv, Options &options) {
                 return UsageError("--pause takes a whole number of seconds");
             options.PauseSeconds = static_cast<int>(seconds);
         } else if (arg == "--percent-head") {
-            options.Op[0] = true;
+            options.PercentAtHead = true;
         } else if (arg == "--percent-tail") {
-            options.Op[1] = true;
+            options.PercentAtEnd = true;
         } else if (arg == "--drop-empty") {
-            options.Op[2] = true;
+            options.DropEmptyLines = true;
         } else if (arg == "--number") {
-            options.Op[3] = true;
+            options.NumberNames = true;
         } else if (arg == "--force-text") {
             options.ForceText = true;
         } else if (arg == "--create-folder") {
@@ -172,24 +175,27 @@ public:
     bool FolderRefused = false;
     std::vector<std::string> WouldWrite;
 
-    std::string FieldText(Control field) override {
-        switch (field) {
-        case Control::LabeledEdit1:
-            return Opts.Input;
-        case Control::LabeledEdit2:
-            return Opts.OutputFolder;
-        case Control::LabeledEdit5:
-            return ToCp932(Opts.Lead);
-        default:
-            return {};
+    std::string InputPath() override { return Opts.Input; }
+    std::string OutputFolder() override { return Opts.OutputFolder; }
+    std::string LeadLetter() override { return ToCp932(Opts.Lead); }
+    // The arguments are checked before the run: no field is ever missing.
+    void FieldMissing(RunField) override {}
+    void FolderDeclined() override {}
+    void SetCommandEnabled(RunCommand, bool) override {}
+    bool OptionOn(Option option) override {
+        switch (option) {
+        case Option::PercentAtHead:
+            return Opts.PercentAtHead;
+        case Option::PercentAtEnd:
+            return Opts.PercentAtEnd;
+        case Option::DropEmptyLines:
+            return Opts.DropEmptyLines;
+        case Option::NumberNames:
+            return Opts.NumberNames;
         }
+        return false;
     }
-    void SetFieldText(Control, const std::string &) override {}
-    void FocusField(Control) override {}
-    void EnableControl(Control, bool) override {}
-    bool OptionOn(Option option) override { return Opts.Op[static_cast<int>(option)]; }
-    int InvTime() override { return Opts.PauseSeconds; }
-    std::string ChgPath() override { return Opts.OutputFolder; }
+    int PauseSeconds() override { return Opts.PauseSeconds; }
 
     Answer Ask(Question question, const std::string &) override {
         if (question == Question::CreateFolder) {
@@ -208,7 +214,7 @@ public:
         std::fprintf(stderr, "segmora-split: %s\n", text.c_str());
     }
     void Pump() override {
-        if (Interrupts > 0 && Run->AbortFlag != 'y')
+        if (Interrupts > 0 && !Run->AbortRequested)
             Run->RequestAbort();
         if (ShowProgress)
             DrawProgress(); // after every written file, which may follow a pause
@@ -226,10 +232,10 @@ public:
         // would cost more than the line.
         if (ShowProgress && (line & 0xFFF) == 0)
             DrawProgress();
-        if (Interrupts > 0 && Run->AbortFlag != 'y')
+        if (Interrupts > 0 && !Run->AbortRequested)
             Run->RequestAbort();
     }
-    void SetNameLabel(const std::string &) override {}
+    void SetNameText(const std::string &) override {}
     void LogCleared() override {}
     void LogAppended(const std::string &cp932Line) override {
         if (Opts.Quiet)
@@ -239,7 +245,7 @@ public:
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
     }
-    void InputViewChanged() override {}
+    void InputChanged() override {}
     void FileCreated(const std::string &path) override {
         if (Opts.DryRun)
             WouldWrite.push_back(path);
@@ -252,7 +258,7 @@ public:
         for (const std::string &path : paths)
             std::fprintf(stderr, "  %s\n", path.c_str());
     }
-    void ShowViewer(const std::vector<std::string> &) override { ClearProgress(); }
+    void ShowResult(const std::vector<std::string> &) override { ClearProgress(); }
 
     void ClearProgress() {
         if (ProgressShown) {
@@ -398,7 +404,7 @@ int main(int argc, char **argv) {
         std::printf("%s\n", path.c_str());
     if (options.List && !options.DryRun) {
         std::string error;
-        if (!WriteListLog(division.OutputFolder, division.Memo1, error)) {
+        if (!WriteListLog(division.OutputFolder, division.Log, error)) {
             Error(error);
             return ExitFailed;
         }

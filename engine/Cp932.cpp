@@ -1,4 +1,4 @@
-#include "Cp932.h"
+#include "engine/Cp932.h"
 
 #include <cerrno>
 #include <iconv.h>

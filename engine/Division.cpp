@@ -1,8 +1,4 @@
-#include "Division.h"
-
-#include "Cp932.h"
-#include "FolderPath.h"
-#include "Texts.h"
+#include "engine/Division.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +8,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "engine/Cp932.h"
+#include "engine/FolderPath.h"
+#include "engine/Texts.h"
 
 namespace segmora {
 namespace {
@@ -73,34 +73,34 @@ std::vector<std::string> LogEntries(const std::vector<std::string> &log) {
 }
 
 void Division::AppendLog(std::string line) {
-    Memo1.push_back(std::move(line));
-    Host.LogAppended(Memo1.back());
+    Log.push_back(std::move(line));
+    Host.LogAppended(Log.back());
 }
 
 void Division::ClearLog() {
-    Memo1.clear();
+    Log.clear();
     Host.LogCleared();
 }
 
 void Division::Restore() {
     Host.SetScreenSaver(true);
-    Host.EnableControl(Control::Button3, true);
-    Host.EnableControl(Control::Button4, false);
-    Host.EnableControl(Control::Button5, true);
+    Host.SetCommandEnabled(RunCommand::Start, true);
+    Host.SetCommandEnabled(RunCommand::Abort, false);
+    Host.SetCommandEnabled(RunCommand::Exit, true);
 }
 
-bool Division::CheckAbort(char flag) {
-    if (flag != 'y' && !StopRequested)
+bool Division::CheckAbort() {
+    if (!AbortRequested && !StopRequested)
         return false;
     if (!StopRequested) {
         Host.Tell(texts::AbortMessage, texts::AbortCaption);
-        MsgResult = Answer::Other;
+        LastAnswer = Answer::Other;
     }
     Host.SetStatusText({});
     AppendLog(Cp932Text(texts::LogAborted));
     Host.SetProgressPosition(0);
-    Host.EnableControl(Control::Button3, true);
-    Host.EnableControl(Control::Button5, true);
+    Host.SetCommandEnabled(RunCommand::Start, true);
+    Host.SetCommandEnabled(RunCommand::Exit, true);
     return true;
 }
 
@@ -110,18 +110,18 @@ void Division::LoadInputFile(const std::string &fileName) {
     InputDevice = st.st_dev;
     InputInode = st.st_ino;
 
-    LoadWhole(fileName, RichEdit1);
-    if (RichEdit1.Empty()) {
-        MsgResult = Host.Ask(Question::ReadNonText, texts::AskReadNonText);
-        if (MsgResult == Answer::Yes)
-            LoadLineByLine(fileName, RichEdit1);
+    LoadWhole(fileName, Input);
+    if (Input.Empty()) {
+        LastAnswer = Host.Ask(Question::ReadNonText, texts::AskReadNonText);
+        if (LastAnswer == Answer::Yes)
+            LoadLineByLine(fileName, Input);
     }
-    Host.InputViewChanged();
+    Host.InputChanged();
 }
 
 void Division::AppendToBuffer(std::string_view line) {
-    Memo2.append(line);
-    Memo2.append("\r\n");
+    OutputBuffer.append(line);
+    OutputBuffer.append("\r\n");
 }
 
 void Division::CreateOutputFile() {
@@ -185,8 +185,8 @@ void Division::WriteOutputFile() {
     };
     // The file was created at its program-number line and stays open until
     // its whole buffer is written here in one go.
-    const char *data = Memo2.data();
-    size_t left = Memo2.size();
+    const char *data = OutputBuffer.data();
+    size_t left = OutputBuffer.size();
     while (left > 0) {
         const ssize_t written = write(OutputFd, data, left);
         if (written < 0 && (errno == EINTR || errno == EAGAIN))
@@ -203,9 +203,9 @@ void Division::WriteOutputFile() {
 }
 
 void Division::PauseAfterFile() {
-    // InvTime is whole seconds; a negative value means no pause, and the
+    // PauseSeconds is whole seconds; a negative value means no pause, and the
     // milliseconds stay within what a 32-bit count holds.
-    const long long ms = static_cast<long long>(Host.InvTime()) * 1000;
+    const long long ms = static_cast<long long>(Host.PauseSeconds()) * 1000;
     if (ms > 0)
         Host.Pause(static_cast<int>(std::min<long long>(ms, INT_MAX)));
 }
@@ -225,13 +225,17 @@ RunEnd Division::Run() {
     } scope{*this};
 
     Host.SetScreenSaver(false);
-    AbortFlag = 'n';
-    Host.EnableControl(Control::Button4, true);
+    AbortRequested = false;
+    Host.SetCommandEnabled(RunCommand::Abort, true);
 
+    const std::string outputFolder = Host.OutputFolder();
     bool anyEmpty = false;
-    for (Control field : {Control::LabeledEdit1, Control::LabeledEdit2, Control::LabeledEdit5}) {
-        if (Host.FieldText(field).empty()) {
-            Host.FocusField(field);
+    for (const auto &[field, empty] :
+         {std::pair{RunField::InputPath, Host.InputPath().empty()},
+          std::pair{RunField::OutputFolder, outputFolder.empty()},
+          std::pair{RunField::LeadLetter, Host.LeadLetter().empty()}}) {
+        if (empty) {
+            Host.FieldMissing(field);
             anyEmpty = true;
         }
     }
@@ -241,39 +245,40 @@ RunEnd Division::Run() {
     }
 
     // The root "/" becomes the empty folder, which is taken as existing.
-    OutputFolder = WithoutTrailingSeparator(Host.FieldText(Control::LabeledEdit2));
+    OutputFolder = WithoutTrailingSeparator(outputFolder);
     if (!OutputFolder.empty() && !FolderExists(OutputFolder)) {
-        MsgResult = Host.Ask(Question::CreateFolder, texts::AskCreateFolder);
-        if (MsgResult == Answer::Yes) {
+        LastAnswer = Host.Ask(Question::CreateFolder, texts::AskCreateFolder);
+        if (LastAnswer == Answer::Yes) {
             if (!DryRun)
                 CreateFolderPath(OutputFolder);
-        } else if (MsgResult == Answer::No) {
-            Host.SetFieldText(Control::LabeledEdit2, Host.ChgPath());
+        } else if (LastAnswer == Answer::No) {
+            Host.FolderDeclined();
             Restore();
             return RunEnd::FolderDeclined;
         }
     }
 
-    RichEdit1.Clear();
-    Host.InputViewChanged();
+    Input.Clear();
+    Host.InputChanged();
     ClearLog();
-    Memo2.clear();
-    Host.EnableControl(Control::Button3, false);
-    Host.EnableControl(Control::Button5, false);
-    Host.SetNameLabel(texts::NameLabel); // followed by the name text, always empty
+    OutputBuffer.clear();
+    Host.SetCommandEnabled(RunCommand::Start, false);
+    Host.SetCommandEnabled(RunCommand::Exit, false);
+    Host.SetNameText(texts::NameLabel); // followed by the name text, always empty
 
-    LoadInputFile(Host.FieldText(Control::LabeledEdit1));
+    LoadInputFile(Host.InputPath());
     AppendLog(Cp932Text(texts::LogHeader));
-    if (CheckAbort(AbortFlag))
+    if (CheckAbort())
         return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
     return Scan();
 }
 
 RunEnd Division::Scan() {
     int filesBegun = 0;
-    Host.SetProgressMaximum(static_cast<int>(std::min<size_t>(RichEdit1.LineCount(), INT_MAX)));
+    Host.SetProgressMaximum(static_cast<int>(std::min<size_t>(Input.LineCount(), INT_MAX)));
     Host.SetProgressPosition(0);
-    const std::string lead = Host.FieldText(Control::LabeledEdit5);
+    // The lead letter is read once, just before the scan.
+    const std::string lead = Host.LeadLetter();
 
     const auto reportCreatedAgain = [this] {
         if (!CreatedAgain.empty())
@@ -282,7 +287,7 @@ RunEnd Division::Scan() {
 
     // No line of the view holds a line-break byte, so the line-end repair
     // has nothing to do; only the leading blanks and controls go.
-    LineCursor cursor(RichEdit1);
+    LineCursor cursor(Input);
     std::string_view viewLine;
     for (size_t i = 0; cursor.Next(viewLine); ++i) {
         const std::string_view line = WithoutLeadingControls(viewLine);
@@ -291,38 +296,38 @@ RunEnd Division::Scan() {
         if (!line.empty() && lead.size() == 1 && line.front() == lead.front()) {
             AppendLog(std::string(line));
             if (filesBegun > 0) {
-                if (Host.OptionOn(Option::OP2))
+                if (Host.OptionOn(Option::PercentAtEnd))
                     AppendToBuffer("%");
                 WriteOutputFile();
                 PauseAfterFile();
-                Memo2.clear();
+                OutputBuffer.clear();
                 Host.Pump();
                 OutputFileName.clear();
-                if (CheckAbort(AbortFlag)) {
+                if (CheckAbort()) {
                     reportCreatedAgain();
                     return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
                 }
             }
-            OutputFileName = OutputFolder + PathSeparator + ProgramFileName(Memo1.back());
-            if (Host.OptionOn(Option::OP4)) {
+            OutputFileName = OutputFolder + PathSeparator + ProgramFileName(Log.back());
+            if (Host.OptionOn(Option::NumberNames)) {
                 char suffix[24];
                 std::snprintf(suffix, sizeof suffix, "_%03d", filesBegun + 1);
                 OutputFileName += suffix;
             }
-            OutputFileName += ExtractFileExt(Host.FieldText(Control::LabeledEdit1));
+            OutputFileName += ExtractFileExt(Host.InputPath());
             CreateOutputFile();
-            if (Host.OptionOn(Option::OP1))
+            if (Host.OptionOn(Option::PercentAtHead))
                 AppendToBuffer("%");
             ++filesBegun;
         }
-        // A "%" line is never copied; an empty line only while OP3 is off.
-        if (line.empty() ? !Host.OptionOn(Option::OP3) : line.front() != '%')
+        // A "%" line is never copied; an empty line only while DropEmptyLines is off.
+        if (line.empty() ? !Host.OptionOn(Option::DropEmptyLines) : line.front() != '%')
             AppendToBuffer(line);
         Host.LineDone(static_cast<int>(std::min<size_t>(i + 1, INT_MAX)));
     }
 
     if (filesBegun > 0) {
-        if (Host.OptionOn(Option::OP2))
+        if (Host.OptionOn(Option::PercentAtEnd))
             AppendToBuffer("%");
         WriteOutputFile();
     }
@@ -336,10 +341,10 @@ RunEnd Division::Scan() {
         return RunEnd::Stopped;
     }
 
-    RichEdit1.Clear();
-    Host.InputViewChanged();
+    Input.Clear();
+    Host.InputChanged();
     Host.SetScreenSaver(true);
-    Host.ShowViewer(Memo1);
+    Host.ShowResult(Log);
     Restore();
     return RunEnd::Completed;
 }

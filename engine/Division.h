@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Host.h"
-#include "InputView.h"
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <unordered_set>
 #include <vector>
+
+#include "engine/InputText.h"
+#include "engine/RunHost.h"
 
 namespace segmora {
 
@@ -54,15 +54,16 @@ public:
     // written (the files written before stay; the host restores its controls).
     RunEnd Run();
 
-    // Loads the file into RichEdit1, asking whether to read a non-text file
+    // Loads the file into Input, asking whether to read a non-text file
     // line by line.
     void LoadInputFile(const std::string &fileName);
 
-    // Shows the abort notice and ends the run when the flag given is 'y'.
-    bool CheckAbort(char flag);
+    // When an abort or a stop was requested: shows the abort notice (not for
+    // a stop), logs the abort mark and gives Start and Exit back; true then.
+    bool CheckAbort();
 
-    // The Abort button: the run stops at its next abort check.
-    void RequestAbort() { AbortFlag = 'y'; }
+    // The Abort command: the run stops at its next abort check.
+    void RequestAbort() { AbortRequested = true; }
     // A close request: like an abort, but silent, and no viewer is shown.
     void RequestStop() { StopRequested = true; }
     bool Running() const { return IsRunning; }
@@ -74,14 +75,14 @@ public:
     // writes no file.
     bool DryRun = false;
 
-    std::string OutputFolder;   // the last run's folder, less one trailing "/"
-    std::string OutputFileName; // the file of the program being collected
-    char AbortFlag = 'n';
-    Answer MsgResult = Answer::Other;
+    std::string OutputFolder;          // the last run's folder, less one trailing "/"
+    std::string OutputFileName;        // the file of the program being collected
+    bool AbortRequested = false;       // set by RequestAbort, cleared at each start
+    Answer LastAnswer = Answer::Other; // the answer to the run's last question
 
-    InputView RichEdit1;            // the input view
-    std::vector<std::string> Memo1; // the log, CP932 lines
-    std::string Memo2;              // the output buffer: its lines, each with CR LF
+    InputText Input;              // the loaded input
+    std::vector<std::string> Log; // the log, CP932 lines
+    std::string OutputBuffer;     // the program being collected: its lines, each with CR LF
 
 private:
     void AppendLog(std::string line);

@@ -1,4 +1,4 @@
-#include "FolderPath.h"
+#include "engine/FolderPath.h"
 
 #include <sys/stat.h>
 

@@ -1,34 +1,28 @@
 // Loads arbitrary bytes both ways and runs a dry division on them; every
 // file name the run would write must stay inside the output folder.
-#include "Division.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
+#include "engine/Division.h"
+
 namespace {
 
 class FuzzHost : public segmora::RunHost {
 public:
     std::string Input;
-    std::string FieldText(segmora::Control field) override {
-        switch (field) {
-        case segmora::Control::LabeledEdit1:
-            return Input;
-        case segmora::Control::LabeledEdit2:
-            return "/tmp";
-        default:
-            return "O";
-        }
+    std::string InputPath() override { return Input; }
+    std::string OutputFolder() override { return "/tmp"; }
+    std::string LeadLetter() override { return "O"; }
+    void FieldMissing(segmora::RunField) override {}
+    void FolderDeclined() override {}
+    void SetCommandEnabled(segmora::RunCommand, bool) override {}
+    bool OptionOn(segmora::Option option) override {
+        return option != segmora::Option::NumberNames;
     }
-    void SetFieldText(segmora::Control, const std::string &) override {}
-    void FocusField(segmora::Control) override {}
-    void EnableControl(segmora::Control, bool) override {}
-    bool OptionOn(segmora::Option option) override { return option != segmora::Option::OP4; }
-    int InvTime() override { return 0; }
-    std::string ChgPath() override { return {}; }
+    int PauseSeconds() override { return 0; }
     segmora::Answer Ask(segmora::Question, const std::string &) override {
         return segmora::Answer::Yes;
     }
@@ -40,17 +34,17 @@ public:
     void SetProgressPosition(int) override {}
     void SetStatusText(const std::string &) override {}
     void LineDone(int) override {}
-    void SetNameLabel(const std::string &) override {}
+    void SetNameText(const std::string &) override {}
     void LogCleared() override {}
     void LogAppended(const std::string &) override {}
-    void InputViewChanged() override {}
+    void InputChanged() override {}
     void FileCreated(const std::string &path) override {
         if (path.rfind("/tmp/", 0) != 0 || path.find('/', 5) != std::string::npos ||
             path.size() == 5)
             std::abort();
     }
     void FilesCreatedAgain(const std::vector<std::string> &) override {}
-    void ShowViewer(const std::vector<std::string> &) override {}
+    void ShowResult(const std::vector<std::string> &) override {}
 };
 
 } // namespace

@@ -1,11 +1,11 @@
 // Reads arbitrary bytes as a settings file. Reading never fails, and what a
 // save writes reads back as the same settings and saves again unchanged.
-#include "Settings.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "settings/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string_view text(reinterpret_cast<const char *>(data), size);

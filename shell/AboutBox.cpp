@@ -1,45 +1,45 @@
-#include "AboutBox.h"
+#include "shell/AboutBox.h"
 
 #include <QMessageBox>
 #include <QSysInfo>
 #include <QtGlobal>
 
-#include "ShellConfig.h"
-#include "ShellTexts.h"
+#include "shell/ShellConfig.h"
+#include "shell/ShellTexts.h"
 
 namespace segmora {
 
-QIcon ProgramIcon() {
+QIcon programIcon() {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/segmora/segmora-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 
-QString AboutApplicationText(const QString &version) {
+QString aboutApplicationText(const QString &version) {
     return QString::fromUtf8(shelltexts::AboutPrefix) + version;
 }
 
-QString AboutNotice() {
+QString aboutNotice() {
     return QString::fromUtf8(shellconfig::AboutNotice);
 }
 
-QMessageBox *MakeAboutBox(QWidget *parent, const QString &version) {
+QMessageBox *makeAboutBox(QWidget *parent, const QString &version) {
     auto *box = new QMessageBox(parent);
     box->setObjectName(QStringLiteral("AboutBox"));
-    box->setWindowTitle(AboutApplicationText(version));
+    box->setWindowTitle(aboutApplicationText(version));
     box->setTextFormat(Qt::PlainText);
-    box->setText(AboutApplicationText(version));
-    box->setInformativeText(AboutNotice() + QLatin1String("\n\nQt ") +
+    box->setText(aboutApplicationText(version));
+    box->setInformativeText(aboutNotice() + QLatin1String("\n\nQt ") +
                             QString::fromLatin1(qVersion()) + QLatin1String(" / ") +
                             QSysInfo::prettyProductName());
-    box->setIconPixmap(ProgramIcon().pixmap(64, 64));
+    box->setIconPixmap(programIcon().pixmap(64, 64));
     box->setStandardButtons(QMessageBox::Ok);
     return box;
 }
 
-void ShowAbout(QWidget *parent, const QString &version) {
-    QMessageBox *box = MakeAboutBox(parent, version);
+void showAbout(QWidget *parent, const QString &version) {
+    QMessageBox *box = makeAboutBox(parent, version);
     box->exec();
     delete box;
 }

@@ -1,4 +1,4 @@
-#include "DesktopLauncher.h"
+#include "shell/DesktopLauncher.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,9 +6,9 @@
 #include <QSaveFile>
 #include <QStringList>
 
-#include "FolderPath.h"
-#include "ShellTexts.h"
-#include "UiText.h"
+#include "engine/FolderPath.h"
+#include "shell/ShellTexts.h"
+#include "ui/DisplayText.h"
 
 namespace segmora {
 
@@ -16,7 +16,7 @@ namespace {
 
 // The value of one XDG_DESKTOP_DIR line: the text inside its double quotes,
 // with the shell's backslash escapes undone; empty when it is not quoted.
-QString QuotedValue(const QString &text) {
+QString quotedValue(const QString &text) {
     if (!text.startsWith(QLatin1Char('"')))
         return {};
     QString value;
@@ -34,7 +34,7 @@ QString QuotedValue(const QString &text) {
 
 // Escapes a desktop entry string value (backslash, control characters, a
 // leading blank).
-QString EscapeString(const QString &value) {
+QString escapeString(const QString &value) {
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
@@ -56,7 +56,7 @@ QString EscapeString(const QString &value) {
 
 } // namespace
 
-QString DesktopFolder() {
+QString desktopFolder() {
     const QString home = QDir::homePath();
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!QDir::isAbsolutePath(configHome))
@@ -71,7 +71,7 @@ QString DesktopFolder() {
             static const QString key = QStringLiteral("XDG_DESKTOP_DIR=");
             if (!line.startsWith(key))
                 continue;
-            const QString value = QuotedValue(line.mid(key.size()));
+            const QString value = quotedValue(line.mid(key.size()));
             static const QString homeVariable = QStringLiteral("$HOME");
             if (value.startsWith(homeVariable) &&
                 (value.size() == homeVariable.size() || value.at(homeVariable.size()) == u'/'))
@@ -86,19 +86,19 @@ QString DesktopFolder() {
     return QDir::cleanPath(folder);
 }
 
-QString ExecutableFolder(const QString &executablePath) {
-    return FromNative(ExtractFileDir(ToNative(executablePath)));
+QString executableFolder(const QString &executablePath) {
+    return fromNative(ExtractFileDir(toNative(executablePath)));
 }
 
-QString LauncherIcon(const QString &executablePath) {
+QString launcherIcon(const QString &executablePath) {
     const QString installed =
-        QFileInfo(ExecutableFolder(executablePath) +
+        QFileInfo(executableFolder(executablePath) +
                   QLatin1String("/../share/icons/hicolor/256x256/apps/segmora.png"))
             .canonicalFilePath();
     return installed.isEmpty() ? QStringLiteral("segmora") : installed;
 }
 
-QString ExecValue(const QString &executablePath) {
+QString execValue(const QString &executablePath) {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : executablePath) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
@@ -108,35 +108,35 @@ QString ExecValue(const QString &executablePath) {
         quoted += c;
     }
     quoted += QLatin1Char('"');
-    return EscapeString(quoted);
+    return escapeString(quoted);
 }
 
-QByteArray LauncherText(const QString &executablePath, const QString &icon) {
+QByteArray launcherText(const QString &executablePath, const QString &icon) {
     const QString text = QLatin1String("[Desktop Entry]\n"
                                        "Type=Application\n"
                                        "Name=") +
                          QString::fromUtf8(shelltexts::LauncherName) + QLatin1String("\nExec=") +
-                         ExecValue(executablePath) + QLatin1String("\nPath=") +
-                         EscapeString(ExecutableFolder(executablePath)) + QLatin1String("\nIcon=") +
-                         EscapeString(icon) + QLatin1Char('\n');
+                         execValue(executablePath) + QLatin1String("\nPath=") +
+                         escapeString(executableFolder(executablePath)) + QLatin1String("\nIcon=") +
+                         escapeString(icon) + QLatin1Char('\n');
     return text.toUtf8();
 }
 
-QString LauncherPath() {
-    return DesktopFolder() + QLatin1Char('/') + QString::fromUtf8(shelltexts::LauncherName) +
+QString launcherPath() {
+    return desktopFolder() + QLatin1Char('/') + QString::fromUtf8(shelltexts::LauncherName) +
            QLatin1String(".desktop");
 }
 
-bool MakeDesktopLauncher(const QString &executablePath) {
+bool makeDesktopLauncher(const QString &executablePath) {
     if (!QDir::isAbsolutePath(executablePath) || !QFileInfo(executablePath).isFile())
         return false;
-    if (!QFileInfo(DesktopFolder()).isDir())
+    if (!QFileInfo(desktopFolder()).isDir())
         return false;
 
-    QSaveFile file(LauncherPath());
+    QSaveFile file(launcherPath());
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray text = LauncherText(executablePath, LauncherIcon(executablePath));
+    const QByteArray text = launcherText(executablePath, launcherIcon(executablePath));
     if (file.write(text) != text.size())
         return false;
     // Executable for whoever may read it: desktops start only launchers that

@@ -1,56 +1,56 @@
-#include "HelpLinks.h"
+#include "shell/HelpLinks.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 
-#include "DesktopLauncher.h"
-#include "ShellConfig.h"
+#include "shell/DesktopLauncher.h"
+#include "shell/ShellConfig.h"
 
 namespace segmora {
 
 namespace {
 
-UrlOpener &CurrentOpener() {
+UrlOpener &currentOpener() {
     static UrlOpener opener;
     return opener;
 }
 
-void Open(const QUrl &url) {
+void openUrl(const QUrl &url) {
     if (url.isEmpty())
         return;
-    if (CurrentOpener())
-        CurrentOpener()(url);
+    if (currentOpener())
+        currentOpener()(url);
     else
         QDesktopServices::openUrl(url);
 }
 
 } // namespace
 
-void SetUrlOpener(UrlOpener opener) {
-    CurrentOpener() = std::move(opener);
+void setUrlOpener(UrlOpener opener) {
+    currentOpener() = std::move(opener);
 }
 
-QUrl HomePageUrl(const QString &executablePath) {
+QUrl homePageUrl(const QString &executablePath) {
     const QString configured = QString::fromUtf8(shellconfig::HomePage);
     if (!configured.isEmpty())
         return QUrl(configured);
-    const QString readme = QFileInfo(ExecutableFolder(executablePath) +
+    const QString readme = QFileInfo(executableFolder(executablePath) +
                                      QLatin1String("/../share/doc/segmora/README.md"))
                                .canonicalFilePath();
     return readme.isEmpty() ? QUrl() : QUrl::fromLocalFile(readme);
 }
 
-QUrl MailUrl() {
+QUrl mailUrl() {
     return QUrl(QLatin1String("mailto:") + QString::fromUtf8(shellconfig::SupportMail));
 }
 
-void OpenHomePage() {
-    Open(HomePageUrl(QCoreApplication::applicationFilePath()));
+void openHomePage() {
+    openUrl(homePageUrl(QCoreApplication::applicationFilePath()));
 }
 
-void OpenMailAddress() {
-    Open(MailUrl());
+void openMailAddress() {
+    openUrl(mailUrl());
 }
 
 } // namespace segmora

@@ -1,6 +1,4 @@
 // segmora-split as a user runs it: arguments, exit status, output streams.
-#include "FakeHost.h"
-
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -9,6 +7,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "FakeHost.h"
 
 namespace segmora {
 namespace {

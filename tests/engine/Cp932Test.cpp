@@ -1,7 +1,8 @@
-#include "Cp932.h"
-#include "Texts.h"
+#include "engine/Cp932.h"
 
 #include <gtest/gtest.h>
+
+#include "engine/Texts.h"
 
 namespace segmora {
 namespace {

@@ -1,12 +1,12 @@
-#include "Division.h"
-
-#include "Cp932.h"
-#include "FakeHost.h"
-#include "Texts.h"
+#include "engine/Division.h"
 
 #include <climits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include "FakeHost.h"
+#include "engine/Cp932.h"
+#include "engine/Texts.h"
 
 namespace segmora {
 namespace {
@@ -38,9 +38,9 @@ class DivisionTest : public ::testing::Test {
 protected:
     DivisionTest() {
         Input = Folder.Path / "JOB.NC";
-        Host.Fields[Control::LabeledEdit1] = Input.string();
-        Host.Fields[Control::LabeledEdit2] = (Folder.Path / "out").string() + "/";
-        Host.Fields[Control::LabeledEdit5] = "O";
+        Host.Fields[RunField::InputPath] = Input.string();
+        Host.Fields[RunField::OutputFolder] = (Folder.Path / "out").string() + "/";
+        Host.Fields[RunField::LeadLetter] = "O";
         fs::create_directory(Folder.Path / "out");
     }
 
@@ -65,17 +65,17 @@ TEST_F(DivisionTest, SplitsTheExampleIntoTwoFiles) {
 
     const std::vector<std::string> log = {ToCp932(texts::LogHeader), "O1000", "O2000",
                                           ToCp932(texts::LogCompleted)};
-    EXPECT_EQ(Run.Memo1, log);
+    EXPECT_EQ(Run.Log, log);
     EXPECT_EQ(Host.Log, log);
     ASSERT_EQ(Host.Viewed.size(), 1u);
     EXPECT_EQ(Host.Viewed[0], log);
     EXPECT_EQ(LogEntries(log), (std::vector<std::string>{"O1000", "O2000"}));
-    EXPECT_TRUE(Run.RichEdit1.Empty()) << "a completed run empties the input view";
+    EXPECT_TRUE(Run.Input.Empty()) << "a completed run empties the input view";
     EXPECT_EQ(Host.ProgressMaximum, 7);
     EXPECT_EQ(Host.LastLine, 7);
-    EXPECT_TRUE(Host.Enabled[Control::Button3]);
-    EXPECT_FALSE(Host.Enabled[Control::Button4]);
-    EXPECT_TRUE(Host.Enabled[Control::Button5]);
+    EXPECT_TRUE(Host.Enabled[RunCommand::Start]);
+    EXPECT_FALSE(Host.Enabled[RunCommand::Abort]);
+    EXPECT_TRUE(Host.Enabled[RunCommand::Exit]);
     EXPECT_EQ(Host.ScreenSaver.front(), false);
     EXPECT_EQ(Host.ScreenSaver.back(), true);
     EXPECT_EQ(Run.OutputFolder, (Folder.Path / "out").string()) << "one trailing / goes";
@@ -109,11 +109,11 @@ TEST_P(ScanTest, WritesTheExpectedFiles) {
     const ScanCase &c = GetParam();
     Host.Options[2] = c.Op3;
     Host.Options[3] = c.Op4;
-    Host.Fields[Control::LabeledEdit5] = c.Lead;
+    Host.Fields[RunField::LeadLetter] = c.Lead;
     EXPECT_EQ(RunOn(c.Input), RunEnd::Completed);
     EXPECT_EQ(Output(), c.Expected);
-    EXPECT_EQ(LogEntries(Run.Memo1), c.Entries);
-    EXPECT_EQ(Run.Memo1.back(), ToCp932(texts::LogCompleted));
+    EXPECT_EQ(LogEntries(Run.Log), c.Entries);
+    EXPECT_EQ(Run.Log.back(), ToCp932(texts::LogCompleted));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,7 +247,7 @@ TEST_F(DivisionTest, RepeatedNamesAreReportedOnce) {
 TEST_F(DivisionTest, ExtensionFollowsTheInputFieldAtEachProgram) {
     Host.OnLine = [&](int line) {
         if (line == 2)
-            Host.Fields[Control::LabeledEdit1] = (Folder.Path / "other.txt").string();
+            Host.Fields[RunField::InputPath] = (Folder.Path / "other.txt").string();
     };
     RunOn(CrLf({"O1", "A", "O2", "B"}));
     EXPECT_EQ(Output(), (Files{{"O1.NC", CrLf({"O1", "A"})}, {"O2.txt", CrLf({"O2", "B"})}}));
@@ -256,13 +256,13 @@ TEST_F(DivisionTest, ExtensionFollowsTheInputFieldAtEachProgram) {
 TEST_F(DivisionTest, InputWithoutExtensionGivesNamesWithoutOne) {
     const fs::path bare = Folder.Path / "JOB";
     WriteBytes(bare, CrLf({"O1", "A"}));
-    Host.Fields[Control::LabeledEdit1] = bare.string();
+    Host.Fields[RunField::InputPath] = bare.string();
     Run.Run();
     EXPECT_EQ(FilesIn(Folder.Path / "out"), (Files{{"O1", CrLf({"O1", "A"})}}));
 }
 
 TEST_F(DivisionTest, OptionsAreReadAtEachUse) {
-    // OP3 switched on after line 3 and OP4 after line 4 apply from there on.
+    // DropEmptyLines switched on after line 3 and NumberNames after line 4 apply from there on.
     Host.OnLine = [&](int line) {
         if (line == 3)
             Host.Options[2] = true;
@@ -274,42 +274,42 @@ TEST_F(DivisionTest, OptionsAreReadAtEachUse) {
               (Files{{"O1.NC", CrLf({"O1", "", "A"})}, {"O2_002.NC", CrLf({"O2", "B"})}}));
 }
 
-TEST_F(DivisionTest, EmptyFieldsTakeTheFocusInOrder) {
-    Host.Fields[Control::LabeledEdit1] = "";
-    Host.Fields[Control::LabeledEdit5] = "";
+TEST_F(DivisionTest, EmptyFieldsAreReportedInOrder) {
+    Host.Fields[RunField::InputPath] = "";
+    Host.Fields[RunField::LeadLetter] = "";
     EXPECT_EQ(RunOn(Example), RunEnd::FieldEmpty);
-    EXPECT_EQ(Host.Focused, (std::vector<Control>{Control::LabeledEdit1, Control::LabeledEdit5}));
+    EXPECT_EQ(Host.Missing, (std::vector<RunField>{RunField::InputPath, RunField::LeadLetter}));
     EXPECT_TRUE(Host.Log.empty());
-    EXPECT_TRUE(Host.Enabled[Control::Button3]);
-    EXPECT_FALSE(Host.Enabled[Control::Button4]);
+    EXPECT_TRUE(Host.Enabled[RunCommand::Start]);
+    EXPECT_FALSE(Host.Enabled[RunCommand::Abort]);
     EXPECT_TRUE(Output().empty());
 
-    Host.Fields[Control::LabeledEdit1] = " ";
-    Host.Fields[Control::LabeledEdit5] = "O";
+    Host.Fields[RunField::InputPath] = " ";
+    Host.Fields[RunField::LeadLetter] = "O";
     EXPECT_NE(Run.Run(), RunEnd::FieldEmpty) << "a text of blanks is not empty";
 }
 
 TEST_F(DivisionTest, MissingFolderCreatedOnYes) {
     const fs::path nested = Folder.Path / "new" / "a" / "b";
-    Host.Fields[Control::LabeledEdit2] = nested.string();
+    Host.Fields[RunField::OutputFolder] = nested.string();
     Host.Answers[Question::CreateFolder] = Answer::Yes;
     EXPECT_EQ(RunOn(Example), RunEnd::Completed);
     EXPECT_EQ(Host.Asked, std::vector<Question>{Question::CreateFolder});
     EXPECT_EQ(FilesIn(nested).size(), 2u);
 }
 
-TEST_F(DivisionTest, MissingFolderDeclinedRestoresChgPath) {
-    Host.Fields[Control::LabeledEdit2] = (Folder.Path / "new").string();
+TEST_F(DivisionTest, MissingFolderDeclinedIsReported) {
+    Host.Fields[RunField::OutputFolder] = (Folder.Path / "new").string();
     Host.Answers[Question::CreateFolder] = Answer::No;
     EXPECT_EQ(RunOn(Example), RunEnd::FolderDeclined);
-    EXPECT_EQ(Host.Fields[Control::LabeledEdit2], "chg");
+    EXPECT_EQ(Host.FoldersDeclined, 1);
     EXPECT_FALSE(fs::exists(Folder.Path / "new"));
-    EXPECT_TRUE(Host.Enabled[Control::Button3]);
+    EXPECT_TRUE(Host.Enabled[RunCommand::Start]);
 }
 
 TEST_F(DivisionTest, RootFolderIsTakenAsExistingWithoutAQuestion) {
-    Host.Fields[Control::LabeledEdit2] = "/";
-    Host.Fields[Control::LabeledEdit5] = "Z"; // no program line: nothing is written to /
+    Host.Fields[RunField::OutputFolder] = "/";
+    Host.Fields[RunField::LeadLetter] = "Z"; // no program line: nothing is written to /
     EXPECT_EQ(RunOn(Example), RunEnd::Completed);
     EXPECT_TRUE(Host.Asked.empty());
     EXPECT_EQ(Run.OutputFolder, "");
@@ -317,7 +317,7 @@ TEST_F(DivisionTest, RootFolderIsTakenAsExistingWithoutAQuestion) {
 
 TEST_F(DivisionTest, UncreatableFileEndsTheRunWithItsPath) {
     const std::string missing = (Folder.Path / "missing").string();
-    Host.Fields[Control::LabeledEdit2] = missing;
+    Host.Fields[RunField::OutputFolder] = missing;
     Host.Answers[Question::CreateFolder] = Answer::Other; // go on without creating
     WriteBytes(Input, Example);
     try {
@@ -330,7 +330,7 @@ TEST_F(DivisionTest, UncreatableFileEndsTheRunWithItsPath) {
         EXPECT_EQ(error.what(), expected);
     }
     EXPECT_FALSE(Run.Running());
-    EXPECT_EQ(Run.Memo1.back(), "O1000") << "no closing line after a failure";
+    EXPECT_EQ(Run.Log.back(), "O1000") << "no closing line after a failure";
     EXPECT_TRUE(Host.Viewed.empty());
 }
 
@@ -339,7 +339,7 @@ TEST_F(DivisionTest, NeverReplacesTheInputFile) {
     const fs::path input = Folder.Path / "out" / "O2.NC";
     const std::string bytes = CrLf({"O1", "A", "O2", "B"});
     WriteBytes(input, bytes);
-    Host.Fields[Control::LabeledEdit1] = input.string();
+    Host.Fields[RunField::InputPath] = input.string();
     EXPECT_THROW(Run.Run(), FileError);
     EXPECT_EQ(ReadBytes(input), bytes);
     EXPECT_EQ(ReadBytes(Folder.Path / "out" / "O1.NC"), CrLf({"O1", "A"})) << "earlier files stay";
@@ -363,16 +363,16 @@ TEST_F(DivisionTest, AbortDuringFirstProgramStopsAtTheNextProgram) {
     };
     EXPECT_EQ(RunOn(CrLf({"O1", "A", "B", "O2", "C", "O3"})), RunEnd::Aborted);
     EXPECT_EQ(Output(), (Files{{"O1.NC", CrLf({"O1", "A", "B"})}}));
-    EXPECT_EQ(LogEntries(Run.Memo1), (std::vector<std::string>{"O1", "O2"}));
-    EXPECT_EQ(Run.Memo1.back(), ToCp932(texts::LogAborted));
+    EXPECT_EQ(LogEntries(Run.Log), (std::vector<std::string>{"O1", "O2"}));
+    EXPECT_EQ(Run.Log.back(), ToCp932(texts::LogAborted));
     ASSERT_EQ(Host.Told.size(), 1u);
     EXPECT_EQ(Host.Told[0],
               std::make_pair(std::string(texts::AbortMessage), std::string(texts::AbortCaption)));
     EXPECT_EQ(Host.Status.back(), "");
-    EXPECT_TRUE(Host.Enabled[Control::Button3]);
-    EXPECT_TRUE(Host.Enabled[Control::Button5]);
+    EXPECT_TRUE(Host.Enabled[RunCommand::Start]);
+    EXPECT_TRUE(Host.Enabled[RunCommand::Exit]);
     EXPECT_TRUE(Host.Viewed.empty());
-    EXPECT_FALSE(Run.RichEdit1.Empty()) << "an aborted run keeps the input view";
+    EXPECT_FALSE(Run.Input.Empty()) << "an aborted run keeps the input view";
 }
 
 TEST_F(DivisionTest, AbortDuringLastProgramHasNoEffect) {
@@ -426,9 +426,9 @@ TEST_F(DivisionTest, EmptyOrMissingInputAsksThenCompletesWithoutFiles) {
         Host.Asked.clear();
         EXPECT_EQ(RunOn(""), RunEnd::Completed);
         EXPECT_EQ(Host.Asked, std::vector<Question>{Question::ReadNonText});
-        EXPECT_EQ(Run.Memo1.size(), 2u);
+        EXPECT_EQ(Run.Log.size(), 2u);
     }
-    Host.Fields[Control::LabeledEdit1] = (Folder.Path / "nothing.nc").string();
+    Host.Fields[RunField::InputPath] = (Folder.Path / "nothing.nc").string();
     Host.Asked.clear();
     EXPECT_EQ(Run.Run(), RunEnd::Completed);
     EXPECT_EQ(Host.Asked, std::vector<Question>{Question::ReadNonText});
@@ -444,7 +444,7 @@ TEST_F(DivisionTest, SecondRunHandsOverOnlyItsOwnEntries) {
 
 TEST_F(DivisionTest, DryRunNamesFilesButWritesNothing) {
     Run.DryRun = true;
-    Host.Fields[Control::LabeledEdit2] = (Folder.Path / "new").string();
+    Host.Fields[RunField::OutputFolder] = (Folder.Path / "new").string();
     Host.Answers[Question::CreateFolder] = Answer::Yes;
     EXPECT_EQ(RunOn(Example), RunEnd::Completed);
     EXPECT_EQ(Host.Created, (std::vector<std::string>{(Folder.Path / "new/O1000.NC").string(),

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Division.h"
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,20 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/Division.h"
+
 namespace segmora::test {
 
 // A host that records what the run asks of it and answers from a script.
 class FakeHost : public RunHost {
 public:
-    std::map<Control, std::string> Fields;
-    std::map<Control, bool> Enabled;
+    std::map<RunField, std::string> Fields;
+    std::map<RunCommand, bool> Enabled;
     bool Options[4] = {false, false, false, false};
     int Seconds = 0;
-    std::string Chg = "chg";
+    int FoldersDeclined = 0;
     std::map<Question, Answer> Answers;
     std::vector<Question> Asked;
     std::vector<std::pair<std::string, std::string>> Told;
-    std::vector<Control> Focused;
+    std::vector<RunField> Missing;
     std::vector<int> Pauses;
     std::vector<std::string> Log;
     std::vector<std::string> Created;
@@ -36,13 +36,16 @@ public:
     std::function<void(int)> OnLine;
     std::function<void()> OnAsk;
 
-    std::string FieldText(Control field) override { return Fields[field]; }
-    void SetFieldText(Control field, const std::string &text) override { Fields[field] = text; }
-    void FocusField(Control field) override { Focused.push_back(field); }
-    void EnableControl(Control control, bool enabled) override { Enabled[control] = enabled; }
+    std::string InputPath() override { return Fields[RunField::InputPath]; }
+    std::string OutputFolder() override { return Fields[RunField::OutputFolder]; }
+    std::string LeadLetter() override { return Fields[RunField::LeadLetter]; }
+    void FieldMissing(RunField field) override { Missing.push_back(field); }
+    void FolderDeclined() override { ++FoldersDeclined; }
+    void SetCommandEnabled(RunCommand command, bool enabled) override {
+        Enabled[command] = enabled;
+    }
     bool OptionOn(Option option) override { return Options[static_cast<int>(option)]; }
-    int InvTime() override { return Seconds; }
-    std::string ChgPath() override { return Chg; }
+    int PauseSeconds() override { return Seconds; }
     Answer Ask(Question question, const std::string &) override {
         Asked.push_back(question);
         if (OnAsk)
@@ -63,15 +66,15 @@ public:
         if (OnLine)
             OnLine(line);
     }
-    void SetNameLabel(const std::string &) override {}
+    void SetNameText(const std::string &) override {}
     void LogCleared() override { Log.clear(); }
     void LogAppended(const std::string &line) override { Log.push_back(line); }
-    void InputViewChanged() override {}
+    void InputChanged() override {}
     void FileCreated(const std::string &path) override { Created.push_back(path); }
     void FilesCreatedAgain(const std::vector<std::string> &paths) override {
         CreatedAgain.push_back(paths);
     }
-    void ShowViewer(const std::vector<std::string> &log) override { Viewed.push_back(log); }
+    void ShowResult(const std::vector<std::string> &log) override { Viewed.push_back(log); }
 };
 
 // A fresh folder under the system's temporary folder, removed afterwards.

@@ -1,9 +1,9 @@
-#include "FolderPath.h"
-
-#include "FakeHost.h"
+#include "engine/FolderPath.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "FakeHost.h"
 
 namespace segmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "OpenFilter.h"
+#include "settings/OpenFilter.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ExpectedTexts.h"
-#include "SettingsTexts.h"
+#include "settings/SettingsTexts.h"
 
 using namespace segmora;
 

@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Cp932.h"
-#include "SettingsTexts.h"
+#include "engine/Cp932.h"
+#include "settings/SettingsTexts.h"
 
 using namespace segmora;
 namespace fs = std::filesystem;
@@ -47,7 +47,7 @@ std::string CannotWrite(const std::string &path) {
 }
 
 // A fresh folder per test and a fixed home folder, so the defaults of
-// DirPath and ChgPath are known.
+// LastInputFolder and ChosenOutputFolder are known.
 class SettingsFile : public testing::Test {
 protected:
     void SetUp() override {
@@ -103,10 +103,10 @@ TEST_F(SettingsFile, NoFileGivesDefaultsAndTheFirstSaveWritesAllKeysInOrder) {
     const SettingsFields fields = Load(&position);
     EXPECT_EQ(position, WindowPosition{});
     EXPECT_EQ(fields, DefaultSettings());
-    EXPECT_EQ(fields.DirPath, "/home/tester");
-    EXPECT_EQ(fields.ChgPath, "/home/tester");
-    EXPECT_EQ(fields.oChg, "O");
-    EXPECT_EQ(fields.User1_Mask, "*.*");
+    EXPECT_EQ(fields.LastInputFolder, "/home/tester");
+    EXPECT_EQ(fields.ChosenOutputFolder, "/home/tester");
+    EXPECT_EQ(fields.LeadLetter, "O");
+    EXPECT_EQ(fields.UserType1Mask, "*.*");
 
     SaveSettings(Ini, fields, position);
     EXPECT_EQ(ReadBytes(Ini), ReadBytes(SEGMORA_SETTINGS_TEST_DATA "/new.INI"));
@@ -127,11 +127,11 @@ TEST_F(SettingsFile, ReadsLooseSpellingAndRewritesInPlaceKeepingUnknownLines) {
                              "Unknown=1\n"));
     WindowPosition position;
     const SettingsFields fields = Load(&position);
-    EXPECT_EQ(fields.DirPath, "/from/file");
-    EXPECT_EQ(fields.ChgPath, "");
-    EXPECT_EQ(fields.InvTime, 0);
-    EXPECT_TRUE(fields.OP1);
-    EXPECT_EQ(fields.Mask_No, 10);
+    EXPECT_EQ(fields.LastInputFolder, "/from/file");
+    EXPECT_EQ(fields.ChosenOutputFolder, "");
+    EXPECT_EQ(fields.PauseSeconds, 0);
+    EXPECT_TRUE(fields.PercentAtHead);
+    EXPECT_EQ(fields.FilterIndex, 10);
     EXPECT_EQ(position, (WindowPosition{10, -20}));
 
     SaveSettings(Ini, fields, position);
@@ -178,7 +178,7 @@ class IntegerValues : public SettingsFile, public testing::WithParamInterface<In
 
 TEST_P(IntegerValues, ReadAsNumberOrDefault) {
     WriteBytes(Ini, std::string("[View]\r\nWidth=") + GetParam().Stored + "\r\n");
-    EXPECT_EQ(Load().ViewWidth, GetParam().Read);
+    EXPECT_EQ(Load().ViewerWidth, GetParam().Read);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,31 +199,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFile, BooleansReadAsIntegersAndWriteAsOneOrZero) {
     const std::string text = LoadAndSave("[Main]\r\nOP1=2\r\nOP2=-1\r\nOP3=x\r\nOP4=0x0\r\n");
     const SettingsFields fields = Load();
-    EXPECT_TRUE(fields.OP1);
-    EXPECT_TRUE(fields.OP2);
-    EXPECT_FALSE(fields.OP3);
-    EXPECT_FALSE(fields.OP4);
+    EXPECT_TRUE(fields.PercentAtHead);
+    EXPECT_TRUE(fields.PercentAtEnd);
+    EXPECT_FALSE(fields.DropEmptyLines);
+    EXPECT_FALSE(fields.NumberNames);
     EXPECT_NE(text.find("OP1=1\r\nOP2=1\r\nOP3=0\r\nOP4=0\r\n"), std::string::npos) << text;
 }
 
 TEST_F(SettingsFile, EveryKeyRoundTrips) {
     SettingsFields fields;
-    fields.DirPath = "/data/入力";
-    fields.ChgPath = "";
-    fields.oChg = "N";
-    fields.InvTime = -3;
-    fields.OP1 = true;
-    fields.OP3 = true;
-    fields.ViewLeft = -100;
-    fields.ViewTop = 2000;
-    fields.ViewWidth = 0;
-    fields.ViewHeight = 123456;
-    fields.ViewFontSize = 14;
-    fields.Mask_No = 7;
-    fields.User1_Name = "ﾃｷｽﾄ 定義";
-    fields.User1_Mask = "*.nc2";
-    fields.User2_Name = "x|y(z)";
-    fields.User2_Mask = "*.a;*.b";
+    fields.LastInputFolder = "/data/入力";
+    fields.ChosenOutputFolder = "";
+    fields.LeadLetter = "N";
+    fields.PauseSeconds = -3;
+    fields.PercentAtHead = true;
+    fields.DropEmptyLines = true;
+    fields.ViewerLeft = -100;
+    fields.ViewerTop = 2000;
+    fields.ViewerWidth = 0;
+    fields.ViewerHeight = 123456;
+    fields.ViewerFontSize = 14;
+    fields.FilterIndex = 7;
+    fields.UserType1Name = "ﾃｷｽﾄ 定義";
+    fields.UserType1Mask = "*.nc2";
+    fields.UserType2Name = "x|y(z)";
+    fields.UserType2Mask = "*.a;*.b";
     const WindowPosition position{-5, 99999};
     WriteBytes(Ini, FileText("[Other]\nKeep=this\n"));
 
@@ -254,8 +254,8 @@ class UnplainStrings : public SettingsFile, public testing::WithParamInterface<E
 
 TEST_P(UnplainStrings, SurviveASaveUnchanged) {
     SettingsFields fields = DefaultSettings();
-    fields.DirPath = GetParam().Text;
-    fields.User2_Name = GetParam().Text;
+    fields.LastInputFolder = GetParam().Text;
+    fields.UserType2Name = GetParam().Text;
     SaveSettings(Ini, fields, {});
     EXPECT_EQ(Load(), fields);
     const std::string text = ReadBytes(Ini);
@@ -279,22 +279,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsFile, AHandEditOfThePlainKeyWinsOverTheExactForm) {
     SettingsFields fields = DefaultSettings();
-    fields.DirPath = "/home/é";
+    fields.LastInputFolder = "/home/é";
     SaveSettings(Ini, fields, {});
     std::string text = ReadBytes(Ini);
     text.replace(text.find("DirPath=/home/?"), 15, "DirPath=/srv");
     WriteBytes(Ini, text);
-    EXPECT_EQ(Load().DirPath, "/srv");
+    EXPECT_EQ(Load().LastInputFolder, "/srv");
     EXPECT_EQ(LoadAndSave(text).find("DirPath.UTF-8"), std::string::npos);
 }
 
 TEST_F(SettingsFile, APlainValueDropsAnEarlierExactForm) {
     SettingsFields fields = DefaultSettings();
-    fields.DirPath = "/home/é";
+    fields.LastInputFolder = "/home/é";
     SaveSettings(Ini, fields, {});
-    fields.DirPath = "/home/?"; // the nearest form of the earlier value
+    fields.LastInputFolder = "/home/?"; // the nearest form of the earlier value
     SaveSettings(Ini, fields, {});
-    EXPECT_EQ(Load().DirPath, "/home/?");
+    EXPECT_EQ(Load().LastInputFolder, "/home/?");
     EXPECT_EQ(ReadBytes(Ini).find("DirPath.UTF-8"), std::string::npos);
 }
 
@@ -312,8 +312,8 @@ TEST_F(SettingsFile, StringsAreReadUpTo2047BytesAndNeverHalfACharacter) {
     const std::string straddling = std::string(2046, 'b') + "\x82\xA0" + "c"; // あ at 2047
     WriteBytes(Ini, "[Main]\r\nDirPath=" + longValue + "\r\nChgPath=" + straddling + "\r\n");
     const SettingsFields fields = Load();
-    EXPECT_EQ(fields.DirPath, std::string(2047, 'a'));
-    EXPECT_EQ(fields.ChgPath, std::string(2046, 'b'));
+    EXPECT_EQ(fields.LastInputFolder, std::string(2047, 'a'));
+    EXPECT_EQ(fields.ChosenOutputFolder, std::string(2046, 'b'));
     // A save of the cut value loses nothing of what is in the file.
     SaveSettings(Ini, fields, {});
     EXPECT_NE(ReadBytes(Ini).find("DirPath=" + longValue + "\r\n"), std::string::npos);
@@ -321,7 +321,7 @@ TEST_F(SettingsFile, StringsAreReadUpTo2047BytesAndNeverHalfACharacter) {
 
 TEST_F(SettingsFile, ValuesStopAtANulByte) {
     WriteBytes(Ini, std::string("[Main]\r\noChg=O\0P\r\n", 18));
-    EXPECT_EQ(Load().oChg, "O");
+    EXPECT_EQ(Load().LeadLetter, "O");
 }
 
 TEST_F(SettingsFile, AFailedRenameLeavesTheOldFileAndNoTemporaryFile) {
@@ -379,7 +379,7 @@ TEST_F(SettingsFile, GarbageReadsAsDefaultsAroundTheKeysItHolds) {
         garbage += static_cast<char>((i * 7919) % 256);
     WriteBytes(Ini, garbage + "\n[View]\nFontSize=12\n" + garbage);
     SettingsFields expected = DefaultSettings();
-    expected.ViewFontSize = 12;
+    expected.ViewerFontSize = 12;
     EXPECT_EQ(Load(), expected);
 }
 

@@ -1,4 +1,6 @@
 // The desktop launcher, the help links and the About box.
+#include <vector>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -11,12 +13,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
-#include <vector>
 
-#include "AboutBox.h"
-#include "DesktopLauncher.h"
-#include "HelpLinks.h"
-#include "ShellTexts.h"
+#include "shell/AboutBox.h"
+#include "shell/DesktopLauncher.h"
+#include "shell/HelpLinks.h"
+#include "shell/ShellTexts.h"
 
 using namespace segmora;
 
@@ -72,7 +73,7 @@ private slots:
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", SavedConfigHome);
-        SetUrlOpener({});
+        setUrlOpener({});
         Home.reset();
     }
 
@@ -137,7 +138,7 @@ private slots:
             WriteFile(configHome + QLatin1String("/user-dirs.dirs"), userDirs);
         expected.replace(0, 1, expected.startsWith(QLatin1Char('~')) ? home : expected.left(1));
 
-        QCOMPARE(DesktopFolder(), expected);
+        QCOMPARE(segmora::desktopFolder(), expected);
 
         const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir"));
         if (toolAgrees && !tool.isEmpty()) {
@@ -162,7 +163,7 @@ private slots:
     void executableFolder() {
         QFETCH(QString, executable);
         QFETCH(QString, folder);
-        QCOMPARE(ExecutableFolder(executable), folder);
+        QCOMPARE(segmora::executableFolder(executable), folder);
     }
 
     // Exec must name exactly the file: quoted, with the characters the
@@ -190,7 +191,7 @@ private slots:
     void execValue() {
         QFETCH(QString, executable);
         QFETCH(QString, exec);
-        QCOMPARE(ExecValue(executable), exec);
+        QCOMPARE(segmora::execValue(executable), exec);
     }
 
     // The launcher byte for byte; made twice there is one launcher, the
@@ -207,9 +208,9 @@ private slots:
         QVERIFY(QDir().mkpath(elsewhere));
         QVERIFY(QDir::setCurrent(elsewhere));
 
-        QVERIFY(MakeDesktopLauncher(first));
+        QVERIFY(makeDesktopLauncher(first));
         const QString launcher = desktop + QLatin1Char('/') + LauncherFileName();
-        QCOMPARE(LauncherPath(), launcher);
+        QCOMPARE(launcherPath(), launcher);
         const QByteArray name = QByteArray(shelltexts::LauncherName);
         QCOMPARE(ReadFile(launcher), QByteArray("[Desktop Entry]\n"
                                                 "Type=Application\n"
@@ -221,7 +222,7 @@ private slots:
         QVERIFY(permissions & QFile::ExeOwner);
         QVERIFY(permissions & QFile::ReadOwner);
 
-        QVERIFY(MakeDesktopLauncher(second));
+        QVERIFY(makeDesktopLauncher(second));
         QCOMPARE(ReadFile(launcher), QByteArray("[Desktop Entry]\n"
                                                 "Type=Application\n"
                                                 "Name=") +
@@ -268,7 +269,7 @@ private slots:
         else if (executable.contains(QLatin1Char('/')))
             executable = Home->path() + QLatin1Char('/') + executable;
 
-        QVERIFY(!MakeDesktopLauncher(executable));
+        QVERIFY(!makeDesktopLauncher(executable));
         QCOMPARE(QFileInfo::exists(desktop), desktopExists);
         if (desktopExists)
             QVERIFY(QDir(desktop).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -281,7 +282,7 @@ private slots:
         const QString blocker = desktop + QLatin1Char('/') + LauncherFileName();
         QVERIFY(QDir().mkpath(blocker));
         WriteFile(blocker + QLatin1String("/keep"), "keep");
-        QVERIFY(!MakeDesktopLauncher(MakeExecutable(QStringLiteral("bin/segmora"))));
+        QVERIFY(!makeDesktopLauncher(MakeExecutable(QStringLiteral("bin/segmora"))));
         QVERIFY(QFileInfo(blocker).isDir());
         QCOMPARE(ReadFile(blocker + QLatin1String("/keep")), QByteArray("keep"));
         QCOMPARE(QDir(desktop).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -291,12 +292,12 @@ private slots:
     // The two addresses reach the URL opener.
     void helpLinksReachTheOpener() {
         std::vector<QUrl> opened;
-        SetUrlOpener([&](const QUrl &url) {
+        setUrlOpener([&](const QUrl &url) {
             opened.push_back(url);
             return true;
         });
-        OpenMailAddress();
-        OpenHomePage();
+        openMailAddress();
+        openHomePage();
         QCOMPARE(opened.size(), size_t(2));
         QCOMPARE(opened[0].toString(),
                  QLatin1String("mailto:") + QString::fromUtf8(SEGMORA_SUPPORT_MAIL_VALUE));
@@ -320,19 +321,20 @@ private slots:
         if (!QString::fromUtf8(SEGMORA_HOME_PAGE_VALUE).isEmpty())
             QSKIP("this build sets its own home page");
         const QString executable = MakeExecutable(QStringLiteral("prefix/bin/segmora"));
-        QVERIFY(HomePageUrl(executable).isEmpty());
+        QVERIFY(homePageUrl(executable).isEmpty());
         WriteFile(Home->path() + QLatin1String("/prefix/share/doc/segmora/README.md"), "x");
-        QCOMPARE(HomePageUrl(executable),
+        QCOMPARE(homePageUrl(executable),
                  QUrl::fromLocalFile(Home->path() +
                                      QLatin1String("/prefix/share/doc/segmora/README.md")));
     }
 
     void aboutApplicationText() {
-        QCOMPARE(AboutApplicationText(QStringLiteral("1.14")), QStringLiteral("Segmora Ver1.14"));
+        QCOMPARE(segmora::aboutApplicationText(QStringLiteral("1.14")),
+                 QStringLiteral("Segmora Ver1.14"));
     }
 
     void programIconHasEverySize() {
-        const QIcon icon = ProgramIcon();
+        const QIcon icon = programIcon();
         for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
             const QPixmap pixmap = icon.pixmap(size, size);
             QVERIFY2(!pixmap.isNull(), qPrintable(QString::number(size)));
@@ -362,7 +364,7 @@ private slots:
                 clicked = true;
             }
         });
-        ShowAbout(&owner, QStringLiteral("1.14"));
+        showAbout(&owner, QStringLiteral("1.14"));
         QVERIFY(clicked);
         QCOMPARE(title, QStringLiteral("Segmora Ver1.14"));
         QCOMPARE(text, QStringLiteral("Segmora Ver1.14"));

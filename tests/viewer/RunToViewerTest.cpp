@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,18 +11,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <string>
-#include <vector>
 
-#include "Cp932.h"
-#include "MainForm.h"
-#include "PrintForm.h"
-#include "Prompt.h"
-#include "Settings.h"
-#include "Texts.h"
-#include "UiText.h"
-#include "ViewForm.h"
-#include "ViewTexts.h"
+#include "engine/Cp932.h"
+#include "engine/Texts.h"
+#include "mainwindow/MainWindow.h"
+#include "settings/Settings.h"
+#include "ui/DisplayText.h"
+#include "ui/Prompt.h"
+#include "viewer/LogPrinter.h"
+#include "viewer/ResultViewer.h"
+#include "viewer/ViewerTexts.h"
 
 using namespace segmora;
 
@@ -39,9 +40,9 @@ void RunToViewerTest::runEndsInViewer() {
     QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
     const QString ini = dir.filePath(QStringLiteral("segmora.INI"));
     SettingsFields fields = DefaultSettings();
-    fields.DirPath = ToNative(in);
-    fields.ChgPath = ToNative(out);
-    SaveSettings(ToNative(ini), fields, WindowPosition{});
+    fields.LastInputFolder = toNative(in);
+    fields.ChosenOutputFolder = toNative(out);
+    SaveSettings(toNative(ini), fields, WindowPosition{});
     const QString input = in + QStringLiteral("/JOB.NC");
     {
         QFile file(input);
@@ -50,45 +51,45 @@ void RunToViewerTest::runEndsInViewer() {
                    ")\r\nG1X2\r\nO3\r\nM30\r\n%\r\n");
     }
 
-    TMainForm MainForm(ToNative(ini), {QStringLiteral("segmora")});
-    MainForm.PumpIntervalMs = 0;
-    ViewFormLinks links;
-    links.OutputFolder = [&] { return MainForm.DivisionRun().OutputFolder; };
-    links.ClearMainLog = [&] { MainForm.DivisionRun().ClearLog(); };
-    TViewForm ViewForm(MainForm, links, &MainForm);
-    TPrintForm PrintForm;
-    ViewForm.SetPrintForm(PrintForm);
-    MainForm.Plugins.ShowViewer = [&](const std::vector<std::string> &log) {
-        ViewForm.HandOff(log);
-        ViewForm.exec();
+    MainWindow window(toNative(ini), {QStringLiteral("segmora")});
+    window.pumpIntervalMs = 0;
+    ResultViewerLinks links;
+    links.outputFolder = [&] { return window.division().OutputFolder; };
+    links.clearMainLog = [&] { window.division().ClearLog(); };
+    ResultViewer viewer(window.settings, links, &window);
+    LogPrinter printer;
+    viewer.setLogPrinter(printer);
+    window.plugins.resultViewer = [&](const std::vector<std::string> &log) {
+        viewer.handOff(log);
+        viewer.exec();
     };
     std::vector<QString> boxes;
-    Prompt::SetHandler([&](const PromptRequest &request) {
-        boxes.push_back(request.Text);
+    Prompt::setHandler([&](const PromptRequest &request) {
+        boxes.push_back(request.text);
         return QMessageBox::Ok;
     });
-    MainForm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&MainForm));
-    MainForm.LabeledEdit1->setText(input);
-    MainForm.LabeledEdit2->setText(out + QLatin1Char('/'));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.inputPathEdit->setText(input);
+    window.outputFolderEdit->setText(out + QLatin1Char('/'));
 
     // Once the viewer is up as the modal window: look, save, go back.
     QString firstPage, mainLogWhileShown;
     int entries = -1;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (QApplication::activeModalWidget() != &ViewForm)
+        if (QApplication::activeModalWidget() != &viewer)
             return;
         poll.stop();
-        firstPage = ViewForm.RichEdit1->toPlainText();
-        entries = ViewForm.ListBox1->count();
-        mainLogWhileShown = MainForm.Memo1->toPlainText();
-        QTest::mouseClick(ViewForm.Button1, Qt::LeftButton);
-        QTest::mouseClick(ViewForm.Button4, Qt::LeftButton);
+        firstPage = viewer.dividedDataView->toPlainText();
+        entries = viewer.divisionOrderList->count();
+        mainLogWhileShown = window.logView->toPlainText();
+        QTest::mouseClick(viewer.saveButton, Qt::LeftButton);
+        QTest::mouseClick(viewer.backButton, Qt::LeftButton);
     });
     poll.start(10);
-    QTest::mouseClick(MainForm.Button3, Qt::LeftButton);
-    Prompt::SetHandler({});
+    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    Prompt::setHandler({});
 
     QVERIFY(boxes.empty());
     const QStringList log{QString::fromUtf8(texts::LogHeader), QStringLiteral("O20"),
@@ -101,10 +102,10 @@ void RunToViewerTest::runEndsInViewer() {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray::fromStdString(ToCp932(
                                   log.join(QStringLiteral("\r\n")).toStdString() + "\r\n")));
-    QVERIFY(!ViewForm.isVisible());
-    QVERIFY(MainForm.DivisionRun().Memo1.empty());
-    QCOMPARE(MainForm.Memo1->toPlainText(), QString());
-    QVERIFY(MainForm.Button3->isEnabled());
+    QVERIFY(!viewer.isVisible());
+    QVERIFY(window.division().Log.empty());
+    QCOMPARE(window.logView->toPlainText(), QString());
+    QVERIFY(window.startButton->isEnabled());
 }
 
 QTEST_MAIN(RunToViewerTest)

@@ -1,41 +1,42 @@
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
-#include <string>
-#include <vector>
 
-#include "Cp932.h"
-#include "PrintForm.h"
-#include "Texts.h"
-#include "ViewForm.h"
+#include "engine/Cp932.h"
+#include "engine/Texts.h"
+#include "viewer/LogPrinter.h"
+#include "viewer/ResultViewer.h"
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     segmora::SettingsFields fields = segmora::DefaultSettings();
-    fields.ViewLeft = 20;
-    fields.ViewTop = 20;
-    segmora::TViewForm viewer(fields, {});
-    segmora::TPrintForm printForm;
-    viewer.SetPrintForm(printForm);
+    fields.ViewerLeft = 20;
+    fields.ViewerTop = 20;
+    segmora::ResultViewer viewer(fields, {});
+    segmora::LogPrinter printForm;
+    viewer.setLogPrinter(printForm);
     std::vector<std::string> log{segmora::ToCp932(segmora::texts::LogHeader)};
     for (const char *entry : {"O1234(FLANGE)", "O20", "O100(ﾌﾗﾝｼﾞ 加工)", "O3", "O0001(穴あけ)"})
         log.push_back(segmora::ToCp932(entry));
     for (int i = 0; i < 95; ++i)
         log.push_back("O" + std::to_string(2000 + i) + "(PART " + std::to_string(i) + ")");
     log.push_back(segmora::ToCp932(segmora::texts::LogCompleted));
-    viewer.HandOff(log);
+    viewer.handOff(log);
     const QString option = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (option == QStringLiteral("--pdf") && argc > 2) {
         // Prints the first page to a PDF file instead of showing the window.
         const QString file = QString::fromLocal8Bit(argv[2]);
-        viewer.PrintDialog1 = [file](QPrinter &printer, int) {
+        viewer.printDialog = [file](QPrinter &printer, int) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(file);
             return true;
         };
-        viewer.Button2Click();
+        viewer.printLog();
         return 0;
     }
     if (argc > 1) {

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace segmora {
+
+// The settings the program keeps between sessions, each with its section
+// and key in the settings file. The main window holds them; loading and
+// saving live here, in one place, and need no window. Strings are held as
+// UTF-8 (paths are native bytes); the file itself is CP932.
+struct SettingsFields {
+    // Main/DirPath: the folder of the last input file taken in; the open
+    // dialog starts there. Default: the user's home folder.
+    std::string LastInputFolder;
+    // Main/ChgPath: the output folder last chosen with the folder browser.
+    // Default: the user's home folder.
+    std::string ChosenOutputFolder;
+    std::string LeadLetter;      // Main/oChg: the lead letter field's first text, default "O"
+    int PauseSeconds = 0;        // Main/InvTime: pause after each written file, seconds
+    bool PercentAtHead = false;  // Main/OP1: a "%" line at the head of every file
+    bool PercentAtEnd = false;   // Main/OP2: a "%" line at the end of every file
+    bool DropEmptyLines = false; // Main/OP3: empty lines left out
+    bool NumberNames = false;    // Main/OP4: the sequence number added to each name
+    int ViewerLeft = 10;         // View/Left
+    int ViewerTop = 10;          // View/Top
+    int ViewerWidth = 500;       // View/Width, frame included
+    int ViewerHeight = 500;      // View/Height, frame included
+    int ViewerFontSize = 10;     // View/FontSize, points
+    int FilterIndex = 1;         // Setting/Mask_No: the open dialog's first entry, from 1
+    std::string UserType1Name;   // Setting/User1_Name
+    std::string UserType1Mask;   // Setting/User1_Mask
+    std::string UserType2Name;   // Setting/User2_Name
+    std::string UserType2Mask;   // Setting/User2_Mask
+
+    friend bool operator==(const SettingsFields &, const SettingsFields &) = default;
+};
+
+// The main window's position, stored as Main/Left and Main/Top.
+struct WindowPosition {
+    int Left = 10;
+    int Top = 10;
+
+    friend bool operator==(const WindowPosition &, const WindowPosition &) = default;
+};
+
+// A failed save: what() is "<path> に書き込めません" with the file's path.
+class SettingsWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The user's home folder ($HOME, else the password entry, else "/"), without
+// a trailing "/" unless it is the root. The default of LastInputFolder and ChosenOutputFolder.
+std::string HomeFolder();
+
+// The fields as they are when the settings file holds nothing: LastInputFolder and
+// ChosenOutputFolder the home folder, LeadLetter "O", the user types "ﾕｰｻﾞ1" / "ﾕｰｻﾞ2" with
+// mask "*.*", the numbers as initialised above.
+SettingsFields DefaultSettings();
+
+// The settings file for an executable: its path with the extension replaced
+// by ".INI" when that folder is writable or the file exists; otherwise
+// $XDG_CONFIG_HOME/segmora/<executable file name>.INI (default ~/.config).
+std::string SettingsPath(const std::string &executablePath);
+
+// Reads every key (missing file or bad values give the defaults; never
+// fails) into fields and position.
+void LoadSettings(const std::string &iniPath, SettingsFields &fields, WindowPosition &position);
+
+// The same for the file's content (CP932 bytes; empty when there is none).
+void LoadSettingsText(std::string_view text, SettingsFields &fields, WindowPosition &position);
+
+// Writes all twenty keys in their order, keeping every other line of the
+// file in place; atomically (temporary file + fsync + rename), so the file is
+// either the old one or the new one, never a part. A missing folder above
+// the file is created; a symbolic link is followed. An existing file that
+// cannot be read (its lines would be lost), cannot be written (read-only)
+// or is no regular file is refused. Throws SettingsWriteError on any failure
+// and leaves the old file intact.
+void SaveSettings(const std::string &iniPath, const SettingsFields &fields,
+                  const WindowPosition &position);
+
+// The same, with a stand-in for rename(2) (nullptr: the real one), so that a
+// failing rename can be tested.
+void SaveSettings(const std::string &iniPath, const SettingsFields &fields,
+                  const WindowPosition &position, int (*renameFile)(const char *, const char *));
+
+// The text a save writes: oldText (the file as it is, CP932; empty for a new
+// file) with the twenty keys written into it in their order.
+//
+// A string the plain "key=value" line cannot carry back exactly (a character
+// CP932 lacks, bytes that are not UTF-8, a line break, blanks at either end,
+// more than 2047 bytes) keeps its nearest CP932 form ("?" for what CP932
+// lacks) under its key and is also written exactly, percent-encoded UTF-8,
+// under the key name plus ".UTF-8" (DirPath.UTF-8=...). Loading takes that
+// exact form only while the plain key still holds what was written beside
+// it, so a hand edit of the plain key wins. A string whose text did not
+// change keeps the bytes it had in the file.
+std::string SettingsText(std::string_view oldText, const SettingsFields &fields,
+                         const WindowPosition &position);
+
+} // namespace segmora

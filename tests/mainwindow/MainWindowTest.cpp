@@ -1,0 +1,975 @@
+#include "mainwindow/MainWindow.h"
+
+#include <deque>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDialog>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Application.h"
+#include "app/SingleInstance.h"
+#include "engine/Cp932.h"
+#include "engine/Texts.h"
+#include "mainwindow/MainWindowTexts.h"
+#include "settings/Settings.h"
+#include "ui/DisplayText.h"
+#include "ui/Prompt.h"
+#include "ui/UiTexts.h"
+
+using namespace segmora;
+
+namespace {
+
+QString U(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString U(const std::string &utf8) {
+    return QString::fromUtf8(utf8.c_str());
+}
+
+QByteArray CrLf(std::initializer_list<const char *> lines) {
+    QByteArray bytes;
+    for (const char *line : lines)
+        bytes += QByteArray(line) + "\r\n";
+    return bytes;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList FilesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// Answers every box through the prompt seam and keeps what each said.
+class PromptRecorder {
+public:
+    PromptRecorder() {
+        Prompt::setHandler([this](const PromptRequest &request) {
+            Requests.push_back(request);
+            if (OnShow)
+                OnShow(request);
+            if (!Answers.empty()) {
+                const auto answer = Answers.front();
+                Answers.pop_front();
+                return answer;
+            }
+            return request.yesNo ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+    }
+    ~PromptRecorder() { Prompt::setHandler({}); }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const auto &request : Requests)
+            texts << request.text;
+        return texts;
+    }
+    std::vector<PromptRequest> Requests;
+    std::deque<QMessageBox::StandardButton> Answers;
+    std::function<void(const PromptRequest &)> OnShow; // while the box is up
+};
+
+// The main window with a hook after each line the run has done (after the
+// window's own handling, pump included).
+class TestWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    std::function<void(int)> OnLine;
+    void LineDone(int line) override {
+        MainWindow::LineDone(line);
+        if (OnLine)
+            OnLine(line);
+    }
+};
+
+// Runs the action at the run's next pump, as a click made meanwhile would.
+void AtNextPump(QObject *context, std::function<void()> action) {
+    QTimer::singleShot(0, context, std::move(action));
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> Temp;
+    QString Ini, In, Out, Input;
+    std::vector<std::vector<std::string>> ViewerLogs;
+    std::vector<QString> Events; // boxes and viewer showings, in order
+
+    std::unique_ptr<TestWindow> makeWindow(SettingsFields fields = {}, QStringList arguments = {},
+                                           WindowPosition position = {}) {
+        if (fields.LastInputFolder.empty())
+            fields.LastInputFolder = toNative(In);
+        if (fields.ChosenOutputFolder.empty())
+            fields.ChosenOutputFolder = toNative(Out);
+        if (fields.LeadLetter.empty())
+            fields.LeadLetter = "O";
+        if (fields.UserType1Name.empty()) {
+            fields.UserType1Name = "u1";
+            fields.UserType1Mask = "*.*";
+            fields.UserType2Name = "u2";
+            fields.UserType2Mask = "*.*";
+        }
+        SaveSettings(toNative(Ini), fields, position);
+        MainWindowPlugins plugins;
+        plugins.resultViewer = [this](const std::vector<std::string> &log) {
+            ViewerLogs.push_back(log);
+            Events.push_back(QStringLiteral("viewer"));
+        };
+        arguments.prepend(QStringLiteral("segmora"));
+        auto form = std::make_unique<TestWindow>(toNative(Ini), arguments, plugins);
+        form->pumpIntervalMs = 0;
+        form->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(form.get())); }();
+        return form;
+    }
+
+    void Divide(TestWindow &form, const QByteArray &input) {
+        WriteFile(Input, input);
+        form.inputPathEdit->setText(Input);
+        QTest::mouseClick(form.startButton, Qt::LeftButton);
+    }
+
+    void CheckIdle(TestWindow &form) {
+        QVERIFY(form.startButton->isEnabled());
+        QVERIFY(!form.abortButton->isEnabled());
+        QVERIFY(form.exitButton->isEnabled());
+        QVERIFY(form.screenSaverActive());
+        QCOMPARE(form.statusLabel->text(), QString());
+        QCOMPARE(form.progressBar->value(), 0);
+    }
+
+    QString LogText(std::initializer_list<std::string> lines) {
+        QStringList text;
+        for (const std::string &line : lines)
+            text << U(line);
+        return text.join(QLatin1Char('\n'));
+    }
+
+private slots:
+    void init() {
+        Temp = std::make_unique<QTemporaryDir>();
+        Ini = Temp->filePath(QStringLiteral("segmora.INI"));
+        In = Temp->filePath(QStringLiteral("in"));
+        Out = Temp->filePath(QStringLiteral("out"));
+        QDir().mkpath(In);
+        QDir().mkpath(Out);
+        Input = In + QStringLiteral("/JOB.NC");
+        ViewerLogs.clear();
+        Events.clear();
+    }
+
+    void startUpState() {
+        SettingsFields fields;
+        fields.PercentAtEnd = true;
+        fields.NumberNames = true;
+        fields.LeadLetter = "o";
+        auto form = makeWindow(fields, {}, WindowPosition{37, 41});
+        MainWindow &f = *form;
+
+        QCOMPARE(f.windowTitle(),
+                 U(mainwindowtexts::CaptionPrefix) + U(mainwindowtexts::ProgramVersion));
+        QCOMPARE(f.pos(), QPoint(37, 41));
+        QCOMPARE(f.centralWidget()->width(), 493);
+        QCOMPARE(f.centralWidget()->height() + f.runStatusBar->height(), 424);
+        QCOMPARE(f.runStatusBar->height(), 21);
+        QCOMPARE(f.minimumSize(), f.maximumSize());
+        QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+        QCOMPARE(f.inputPathEdit->text(), QString());
+        QCOMPARE(f.outputFolderEdit->text(), Out);
+        QCOMPARE(f.leadLetterEdit->text(), QStringLiteral("O"));
+        QCOMPARE(f.inputPathLabel->text(), U(mainwindowtexts::LabelFileName));
+        QCOMPARE(f.outputFolderLabel->text(), U(mainwindowtexts::LabelOutputFolder));
+        QCOMPARE(f.leadLetterLabel->text(), U(mainwindowtexts::LabelLeadLetter));
+        QCOMPARE(f.logView->toPlainText(), U(mainwindowtexts::LogViewFirstLine));
+        QCOMPARE(f.inputView->toPlainText(), QString());
+        QCOMPARE(f.nameLabel->text(), U(texts::NameLabel));
+
+        const std::pair<QPushButton *, QRect> buttons[] = {
+            {f.browseInputButton, {400, 20, 20, 20}},
+            {f.browseFolderButton, {400, 80, 20, 20}},
+            {f.startButton, {8, 152, 80, 25}},
+            {f.abortButton, {96, 152, 80, 25}},
+            {f.exitButton, {185, 152, 80, 25}}};
+        for (const auto &[button, place] : buttons)
+            QCOMPARE(button->geometry(), place);
+        QCOMPARE(f.startButton->text(), U(mainwindowtexts::StartButton));
+        QCOMPARE(f.abortButton->text(), U(mainwindowtexts::AbortButton));
+        QCOMPARE(f.exitButton->text(), U(mainwindowtexts::ExitButton));
+        QVERIFY(f.startButton->isEnabled());
+        QVERIFY(!f.abortButton->isEnabled());
+        QVERIFY(f.exitButton->isEnabled());
+        QCOMPARE(f.inputView->geometry(), QRect(0, 208, 273, 194));
+        QCOMPARE(f.logView->geometry(), QRect(280, 208, 211, 194));
+        QVERIFY(f.progressBar);
+        QCOMPARE(f.progressBar->geometry(), QRect(0, 2, 100, 19));
+        QCOMPARE(f.progressBar->value(), 0);
+        QVERIFY(f.acceptDrops());
+
+        // Menus and their order; the check marks follow the settings.
+        QStringList menus;
+        for (QAction *menu : f.menuBar()->actions())
+            menus << menu->text();
+        QCOMPARE(menus,
+                 QStringList({U(mainwindowtexts::OptionsMenu), U(mainwindowtexts::SettingsMenu),
+                              U(mainwindowtexts::HelpMenu)}));
+        const auto names = [](QMenu *menu) {
+            QStringList list;
+            for (QAction *item : menu->actions())
+                list << item->objectName() + QLatin1Char('=') + item->text();
+            return list;
+        };
+        QCOMPARE(
+            names(f.optionsMenu),
+            QStringList(
+                {QStringLiteral("percentAtHeadAction=") + U(mainwindowtexts::PercentAtHead),
+                 QStringLiteral("percentAtEndAction=") + U(mainwindowtexts::PercentAtEnd),
+                 QStringLiteral("numberNamesAction=") + U(mainwindowtexts::NumberNames),
+                 QStringLiteral("optionsSeparator="),
+                 QStringLiteral("dropEmptyLinesAction=") + U(mainwindowtexts::DropEmptyLines)}));
+        QCOMPARE(names(f.settingsMenu), QStringList({QStringLiteral("fileTypesAction=") +
+                                                         U(mainwindowtexts::FileTypesItem),
+                                                     QStringLiteral("desktopShortcutAction=") +
+                                                         U(mainwindowtexts::DesktopShortcutItem)}));
+        QCOMPARE(names(f.helpMenu),
+                 QStringList({QStringLiteral("homePageAction=") + U(mainwindowtexts::HomePageItem),
+                              QStringLiteral("mailAction=") + U(mainwindowtexts::MailItem),
+                              QStringLiteral("helpSeparator="),
+                              QStringLiteral("versionAction=") + U(mainwindowtexts::VersionItem)}));
+        QVERIFY(!f.percentAtHeadAction->isChecked());
+        QVERIFY(f.percentAtEndAction->isChecked());
+        QVERIFY(!f.dropEmptyLinesAction->isChecked());
+        QVERIFY(f.numberNamesAction->isChecked());
+        QVERIFY(U(f.openFilter).contains(QStringLiteral("u1(*.*)|*.*|")));
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("dirPath");
+        QTest::addColumn<QString>("chgPath");
+        QTest::addColumn<QString>("edit1");
+        QTest::addColumn<QString>("edit2");
+        QTest::addColumn<QString>("dirPathAfter");
+        QTest::newRow("first argument with a slash")
+            << QStringList{QStringLiteral("abc"), QStringLiteral("/d/nc/part.nc"),
+                           QStringLiteral("/x/y.nc")}
+            << "/d/nc"
+            << "/d/out"
+            << "/d/nc/part.nc"
+            << "/d/out"
+            << "/d/nc";
+        QTest::newRow("no argument with a slash")
+            << QStringList{QStringLiteral("part.nc")} << "/d/nc"
+            << "/d/out"
+            << ""
+            << "/d/out"
+            << "/d/nc";
+        QTest::newRow("same folders: the file's folder")
+            << QStringList{QStringLiteral("/e/work/a.nc")} << "/d/nc"
+            << "/d/nc"
+            << "/e/work/a.nc"
+            << "/e/work/"
+            << "/e/work";
+        QTest::newRow("different folders: the chosen output folder")
+            << QStringList{QStringLiteral("/e/work/a.nc")} << "/d/nc"
+            << "/d/out"
+            << "/e/work/a.nc"
+            << "/d/out"
+            << "/e/work";
+        QTest::newRow("file in the root") << QStringList{QStringLiteral("/a.nc")} << "/d"
+                                          << "/d"
+                                          << "/a.nc"
+                                          << "/"
+                                          << "/";
+    }
+
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, dirPath);
+        QFETCH(QString, chgPath);
+        SettingsFields fields;
+        fields.LastInputFolder = toNative(dirPath);
+        fields.ChosenOutputFolder = toNative(chgPath);
+        auto form = makeWindow(fields, arguments);
+        QTEST(form->inputPathEdit->text(), "edit1");
+        QTEST(form->outputFolderEdit->text(), "edit2");
+        QTEST(U(form->settings.LastInputFolder), "dirPathAfter");
+        QCOMPARE(U(form->settings.ChosenOutputFolder), chgPath);
+    }
+
+    void drops() {
+        PromptRecorder prompts;
+        SettingsFields fields;
+        fields.LastInputFolder = "/d/nc";
+        fields.ChosenOutputFolder = "/d/nc";
+        auto form = makeWindow(fields);
+        const auto drop = [&](const QStringList &paths) {
+            QList<QUrl> urls;
+            for (const QString &path : paths)
+                urls << QUrl::fromLocalFile(path);
+            QMimeData data;
+            data.setUrls(urls);
+            // A drop arrives after the drag entered the window.
+            QDragEnterEvent enter(QPoint(100, 300), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(form.get(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent event(QPointF(100, 300), Qt::CopyAction, &data, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(form.get(), &event);
+        };
+
+        // Same folders: the output folder follows the dropped file.
+        drop({QStringLiteral("/e/work/a.nc")});
+        QCOMPARE(form->inputPathEdit->text(), QStringLiteral("/e/work/a.nc"));
+        QCOMPARE(form->outputFolderEdit->text(), QStringLiteral("/e/work/"));
+        QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/e/work"));
+        // Now LastInputFolder differs from ChosenOutputFolder: the output folder is
+        // ChosenOutputFolder.
+        drop({QStringLiteral("/f/b.nc")});
+        QCOMPARE(form->outputFolderEdit->text(), QStringLiteral("/d/nc"));
+        QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/f"));
+
+        // A long path is taken whole.
+        const QString longPath =
+            QStringLiteral("/g/") + QString(300, QLatin1Char('x')) + QStringLiteral("/job.nc");
+        drop({longPath});
+        QCOMPARE(form->inputPathEdit->text(), longPath);
+        QVERIFY(prompts.Requests.empty());
+
+        // Two items: the refusal, and nothing changes.
+        drop({QStringLiteral("/h/1.nc"), QStringLiteral("/h/2.nc")});
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QCOMPARE(prompts.Requests[0].text, U(mainwindowtexts::MultipleDropped));
+        QCOMPARE(prompts.Requests[0].caption, U(mainwindowtexts::ConfirmCaption));
+        QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
+        QVERIFY(!prompts.Requests[0].yesNo);
+        QCOMPARE(form->inputPathEdit->text(), longPath);
+        QCOMPARE(U(form->settings.LastInputFolder),
+                 QStringLiteral("/g/") + QString(300, QLatin1Char('x')));
+    }
+
+    // The refusal box is a real QMessageBox, answered by its OK button.
+    void realBoxOnMultipleDrop() {
+        auto form = makeWindow();
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                caption = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        form->takeDroppedFiles(
+            {QUrl::fromLocalFile(QStringLiteral("/a")), QUrl::fromLocalFile(QStringLiteral("/b"))});
+        QCOMPARE(caption, U(mainwindowtexts::ConfirmCaption));
+        QCOMPARE(text, U(mainwindowtexts::MultipleDropped));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(form->lastAnswer, QMessageBox::Ok);
+    }
+
+    void keyFilter_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("refused");
+        for (QChar c : U(mainwindowtexts::RefusedInFolder))
+            QTest::newRow(QString(c).toUtf8().constData()) << QString(c) << true;
+        QTest::newRow(":") << QStringLiteral(":") << false;
+        QTest::newRow("/") << QStringLiteral("/") << false;
+        QTest::newRow("a") << QStringLiteral("a") << false;
+    }
+
+    void keyFilter() {
+        QFETCH(QString, key);
+        QFETCH(bool, refused);
+        PromptRecorder prompts;
+        auto form = makeWindow();
+        form->outputFolderEdit->clear();
+        QTest::keyClicks(form->outputFolderEdit, QStringLiteral("ab") + key);
+        QCOMPARE(form->outputFolderEdit->text(),
+                 refused ? QStringLiteral("ab") : QStringLiteral("ab") + key);
+        if (refused) {
+            QCOMPARE(prompts.Requests.size(), size_t(1));
+            QCOMPARE(prompts.Requests[0].text, U(mainwindowtexts::RefusedCharMessage));
+            QCOMPARE(prompts.Requests[0].caption, U(mainwindowtexts::ConfirmCaption));
+            QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
+        } else {
+            QVERIFY(prompts.Requests.empty());
+        }
+        // Pasted text is not filtered.
+        form->outputFolderEdit->setText(QStringLiteral("a.b"));
+        QCOMPARE(form->outputFolderEdit->text(), QStringLiteral("a.b"));
+    }
+
+    void leadLetter() {
+        SettingsFields fields;
+        fields.LeadLetter = "oo"; // longer than a user can type: shown whole
+        auto form = makeWindow(fields);
+        QCOMPARE(form->leadLetterEdit->text(), QStringLiteral("OO"));
+        Divide(*form, CrLf({"O1000", "M30"}));
+        QVERIFY(FilesIn(Out).isEmpty());
+
+        form->leadLetterEdit->clear();
+        QTest::keyClicks(form->leadLetterEdit, QStringLiteral("pq"));
+        QCOMPARE(form->leadLetterEdit->text(), QStringLiteral("P"));
+        QCOMPARE(form->LeadLetter(), std::string("P"));
+    }
+
+    void chooseInputFile() {
+        SettingsFields fields;
+        fields.FilterIndex = 2;
+        auto form = makeWindow(fields);
+        OpenFileRequest seen;
+        form->plugins.openDialog = [&](QWidget *, const OpenFileRequest &request) {
+            seen = request;
+            return std::optional<OpenFileResult>(OpenFileResult{QStringLiteral("/p/q/r.nc1"), 5});
+        };
+        const QString edit2 = form->outputFolderEdit->text();
+        QTest::mouseClick(form->browseInputButton, Qt::LeftButton);
+        QCOMPARE(seen.title, U(mainwindowtexts::OpenDialogTitle));
+        QCOMPARE(seen.initialFolder, In);
+        QCOMPARE(seen.defaultExtension, QStringLiteral("nc"));
+        QCOMPARE(seen.filterIndex, 2);
+        QCOMPARE(seen.filter, U(form->openFilter));
+        QCOMPARE(form->inputPathEdit->text(), QStringLiteral("/p/q/r.nc1"));
+        QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/p/q"));
+        QCOMPARE(form->settings.FilterIndex, 5);
+        QCOMPARE(form->outputFolderEdit->text(), edit2);
+
+        // Cancel changes nothing.
+        form->plugins.openDialog = [](QWidget *, const OpenFileRequest &) {
+            return std::optional<OpenFileResult>();
+        };
+        QTest::mouseClick(form->browseInputButton, Qt::LeftButton);
+        QCOMPARE(form->inputPathEdit->text(), QStringLiteral("/p/q/r.nc1"));
+        QCOMPARE(form->settings.FilterIndex, 5);
+    }
+
+    void chooseFolder_data() {
+        QTest::addColumn<bool>("chgPathExists");
+        QTest::addColumn<QString>("chosen"); // empty: cancelled
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("confirmed") << true << "/x/y/"
+                                   << "/x/y";
+        QTest::newRow("confirmed root") << true << "/"
+                                        << "/";
+        QTest::newRow("cancelled, folder exists") << true << ""
+                                                  << "<chg>";
+        QTest::newRow("cancelled, folder missing") << false << ""
+                                                   << "";
+    }
+
+    void chooseFolder() {
+        QFETCH(bool, chgPathExists);
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        SettingsFields fields;
+        fields.ChosenOutputFolder =
+            toNative(chgPathExists ? Out : Out + QStringLiteral("/missing"));
+        auto form = makeWindow(fields);
+        QString caption;
+        form->plugins.folderDialog = [&](QWidget *, const QString &text, const QString &) {
+            caption = text;
+            return chosen.isEmpty() ? std::optional<QString>() : std::optional<QString>(chosen);
+        };
+        QTest::mouseClick(form->browseFolderButton, Qt::LeftButton);
+        QCOMPARE(caption, U(mainwindowtexts::BrowseFolderCaption) + U(fields.ChosenOutputFolder));
+        if (expected == QStringLiteral("<chg>"))
+            expected = Out;
+        QCOMPARE(U(form->settings.ChosenOutputFolder), expected);
+        QCOMPARE(form->outputFolderEdit->text(), expected);
+    }
+
+    void divisionRun() {
+        PromptRecorder prompts;
+        auto form = makeWindow();
+        form->outputFolderEdit->setText(Out + QLatin1Char('/'));
+        QStringList during;
+        QString inputShown;
+        form->OnLine = [&](int line) {
+            if (line == 1)
+                inputShown = form->inputView->toPlainText();
+            if (line == 2)
+                during << form->statusLabel->text() << QString::number(form->progressBar->value())
+                       << QString::number(form->progressBar->maximum())
+                       << QString::number(form->startButton->isEnabled())
+                       << QString::number(form->abortButton->isEnabled())
+                       << QString::number(form->exitButton->isEnabled())
+                       << QString::number(form->screenSaverActive());
+        };
+        const QByteArray input = CrLf({"%", "O1000", "G00 X0", "M30", "O2000", "M30", "%"});
+        Divide(*form, input);
+
+        QCOMPARE(FilesIn(Out),
+                 QStringList({QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC")}));
+        QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G00 X0", "M30"}));
+        QCOMPARE(ReadFile(Out + QStringLiteral("/O2000.NC")), CrLf({"O2000", "M30"}));
+        QCOMPARE(inputShown, QString::fromLatin1(input)
+                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                 .chopped(1));
+        QCOMPARE(during, QStringList({U(StatusLineText(2)), QStringLiteral("2"),
+                                      QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("1"),
+                                      QStringLiteral("0"), QStringLiteral("0")}));
+        const QString log = LogText({texts::LogHeader, "O1000", "O2000", texts::LogCompleted});
+        QCOMPARE(form->logView->toPlainText(), log);
+        QCOMPARE(ViewerLogs.size(), size_t(1));
+        std::vector<std::string> expected = {ToCp932(texts::LogHeader), "O1000", "O2000",
+                                             ToCp932(texts::LogCompleted)};
+        QVERIFY(ViewerLogs[0] == expected);
+        QVERIFY(prompts.Requests.empty());
+        QCOMPARE(form->inputView->toPlainText(), QString());
+        QCOMPARE(U(form->division().OutputFolder), Out);
+        CheckIdle(*form);
+    }
+
+    void abort_data() {
+        QTest::addColumn<int>("clickAfterLine");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("completed");
+        // The click is handled at the pump after the next line.
+        QTest::newRow("during the first program")
+            << 1 << QStringList{QStringLiteral("O1000.NC")} << false;
+        QTest::newRow("during the last program")
+            << 5
+            << QStringList{QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC"),
+                           QStringLiteral("O3000.NC")}
+            << true;
+    }
+
+    void abort() {
+        QFETCH(int, clickAfterLine);
+        QFETCH(QStringList, files);
+        QFETCH(bool, completed);
+        PromptRecorder prompts;
+        auto form = makeWindow();
+        QStringList afterClick; // Start, Abort, Exit, screen saver, at the line after the click
+        int clickedAt = 0;
+        form->OnLine = [&](int line) {
+            if (line == clickAfterLine)
+                AtNextPump(form.get(), [&, line] {
+                    QTest::mouseClick(form->abortButton, Qt::LeftButton);
+                    clickedAt = line + 1;
+                });
+            if (clickedAt != 0 && afterClick.isEmpty())
+                afterClick << QString::number(form->startButton->isEnabled())
+                           << QString::number(form->abortButton->isEnabled())
+                           << QString::number(form->exitButton->isEnabled())
+                           << QString::number(form->screenSaverActive());
+        };
+        bool abortEnabledInViewer = true;
+        form->plugins.resultViewer = [&](const std::vector<std::string> &) {
+            abortEnabledInViewer = form->abortButton->isEnabled();
+            Events.push_back(QStringLiteral("viewer"));
+        };
+        Divide(*form, CrLf({"O1000", "G01", "O2000", "G02", "O3000", "G03", "M30"}));
+
+        QCOMPARE(FilesIn(Out), files);
+        QCOMPARE(afterClick, QStringList({QStringLiteral("0"), QStringLiteral("0"),
+                                          QStringLiteral("0"), QStringLiteral("1")}));
+        if (completed) {
+            QCOMPARE(Events, std::vector<QString>{QStringLiteral("viewer")});
+            QVERIFY(!abortEnabledInViewer);
+            QVERIFY(prompts.Requests.empty());
+            QCOMPARE(form->logView->toPlainText(),
+                     LogText({texts::LogHeader, "O1000", "O2000", "O3000", texts::LogCompleted}));
+        } else {
+            QVERIFY(Events.empty());
+            QCOMPARE(prompts.Requests.size(), size_t(1));
+            QCOMPARE(prompts.Requests[0].text, U(texts::AbortMessage));
+            QCOMPARE(prompts.Requests[0].caption, U(texts::AbortCaption));
+            QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
+            QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01"}));
+            QCOMPARE(form->logView->toPlainText(),
+                     LogText({texts::LogHeader, "O1000", "O2000", texts::LogAborted}));
+            QVERIFY(!form->inputView->toPlainText().isEmpty());
+        }
+        CheckIdle(*form);
+
+        // A new run starts at once and completes.
+        form->OnLine = nullptr;
+        QDir(Out).removeRecursively();
+        QDir().mkpath(Out);
+        QTest::mouseClick(form->startButton, Qt::LeftButton);
+        QCOMPARE(FilesIn(Out).size(), qsizetype(3));
+    }
+
+    void optionsDuringRun_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("toggleAfterLine");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QByteArray>("firstFile");
+        // Handled at the pump after the next line.
+        QTest::newRow("numbered names from the second program on")
+            << "numberNamesAction" << 3
+            << QStringList{QStringLiteral("O1000.NC"), QStringLiteral("O2000_002.NC")}
+            << CrLf({"O1000", "", "G1", ""});
+        QTest::newRow("empty lines dropped from the fourth line on")
+            << "dropEmptyLinesAction" << 2
+            << QStringList{QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC")}
+            << CrLf({"O1000", "", "G1"});
+    }
+
+    void optionsDuringRun() {
+        QFETCH(QString, item);
+        QFETCH(int, toggleAfterLine);
+        auto form = makeWindow();
+        QAction *action = form->findChild<QAction *>(item);
+        QVERIFY(action);
+        form->OnLine = [&](int line) {
+            if (line == toggleAfterLine)
+                AtNextPump(form.get(), [&] { action->trigger(); });
+        };
+        Divide(*form, CrLf({"O1000", "", "G1", "", "O2000", "", "M30"}));
+        QTEST(FilesIn(Out), "files");
+        QTEST(ReadFile(Out + QStringLiteral("/O1000.NC")), "firstFile");
+        QVERIFY(action->isChecked());
+        QVERIFY(item == QStringLiteral("numberNamesAction") ? form->settings.NumberNames
+                                                            : form->settings.DropEmptyLines);
+        action->trigger();
+        QVERIFY(!action->isChecked());
+        QVERIFY(!(item == QStringLiteral("numberNamesAction") ? form->settings.NumberNames
+                                                              : form->settings.DropEmptyLines));
+    }
+
+    void missingFolder_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(QMessageBox::Yes);
+        QTest::newRow("no") << int(QMessageBox::No);
+        QTest::newRow("closed: goes on, the file error restores") << int(QMessageBox::NoButton);
+    }
+
+    void missingFolder() {
+        QFETCH(int, answer);
+        PromptRecorder prompts;
+        prompts.Answers.push_back(QMessageBox::StandardButton(answer));
+        auto form = makeWindow();
+        form->move(120, 90);
+        const QString missing = Temp->filePath(QStringLiteral("new/deeper"));
+        form->outputFolderEdit->setText(missing);
+        QStringList duringQuestion; // Start, Abort, Exit, screen saver
+        prompts.OnShow = [&](const PromptRequest &) {
+            if (duringQuestion.isEmpty())
+                duringQuestion << QString::number(form->startButton->isEnabled())
+                               << QString::number(form->abortButton->isEnabled())
+                               << QString::number(form->exitButton->isEnabled())
+                               << QString::number(form->screenSaverActive());
+        };
+        Divide(*form, CrLf({"O1000", "M30"}));
+
+        QVERIFY(!prompts.Requests.empty());
+        const PromptRequest &ask = prompts.Requests[0];
+        QCOMPARE(ask.text, U(texts::AskCreateFolder));
+        QCOMPARE(ask.caption, U(texts::WarningCaption));
+        QCOMPARE(ask.icon, QMessageBox::Warning);
+        QVERIFY(ask.yesNo);
+        QVERIFY(ask.position.has_value());
+        QCOMPARE(*ask.position, form->frameGeometry().topLeft() + QPoint(50, 50));
+        QCOMPARE(duringQuestion, QStringList({QStringLiteral("1"), QStringLiteral("1"),
+                                              QStringLiteral("1"), QStringLiteral("0")}));
+
+        if (answer == QMessageBox::Yes) {
+            QCOMPARE(FilesIn(missing), QStringList{QStringLiteral("O1000.NC")});
+            QCOMPARE(ViewerLogs.size(), size_t(1));
+        } else if (answer == QMessageBox::No) {
+            QVERIFY(!QDir(missing).exists());
+            QCOMPARE(form->outputFolderEdit->text(), Out);
+            QVERIFY(ViewerLogs.empty());
+            QCOMPARE(prompts.Requests.size(), size_t(1));
+        } else {
+            QVERIFY(!QDir(missing).exists());
+            QCOMPARE(prompts.Requests.size(), size_t(2));
+            const PromptRequest &error = prompts.Requests[1];
+            QCOMPARE(error.caption, U(uitexts::ApplicationTitle));
+            QCOMPARE(error.icon, QMessageBox::Critical);
+            QVERIFY(error.text.contains(missing + QStringLiteral("/O1000.NC")));
+            QVERIFY(error.text.endsWith(QLatin1Char('.')));
+            QVERIFY(ViewerLogs.empty());
+            // The log up to the failure stays in view.
+            QCOMPARE(form->logView->toPlainText(), LogText({texts::LogHeader, "O1000"}));
+        }
+        CheckIdle(*form);
+    }
+
+    void notText_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(QMessageBox::Yes);
+        QTest::newRow("no") << int(QMessageBox::No);
+    }
+
+    void notText() {
+        QFETCH(int, answer);
+        PromptRecorder prompts;
+        prompts.Answers.push_back(QMessageBox::StandardButton(answer));
+        auto form = makeWindow();
+        Divide(*form, QByteArray());
+        QCOMPARE(prompts.Texts(), QStringList{U(texts::AskReadNonText)});
+        QCOMPARE(prompts.Requests[0].caption, U(texts::WarningCaption));
+        QVERIFY(prompts.Requests[0].yesNo);
+        QVERIFY(FilesIn(Out).isEmpty());
+        QCOMPARE(ViewerLogs.size(), size_t(1));
+        QCOMPARE(form->logView->toPlainText(), LogText({texts::LogHeader, texts::LogCompleted}));
+        CheckIdle(*form);
+    }
+
+    void fileErrorRestoresControls() {
+        PromptRecorder prompts;
+        auto form = makeWindow();
+        // A folder stands where the second output file would go.
+        QDir().mkpath(Out + QStringLiteral("/O2000.NC"));
+        Divide(*form, CrLf({"O1000", "G01", "O2000", "M30"}));
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
+        QVERIFY(prompts.Requests[0].text.contains(Out + QStringLiteral("/O2000.NC")));
+        QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01"}));
+        QCOMPARE(form->logView->toPlainText(), LogText({texts::LogHeader, "O1000", "O2000"}));
+        QVERIFY(ViewerLogs.empty());
+        CheckIdle(*form);
+    }
+
+    void recreatedFiles_data() {
+        QTest::addColumn<bool>("numberNamesAction");
+        QTest::newRow("without numbered names: warned") << false;
+        QTest::newRow("with numbered names: no warning") << true;
+    }
+
+    void recreatedFiles() {
+        QFETCH(bool, numberNamesAction);
+        PromptRecorder prompts;
+        Prompt::setHandler([&](const PromptRequest &request) {
+            prompts.Requests.push_back(request);
+            Events.push_back(QStringLiteral("box"));
+            return QMessageBox::Ok;
+        });
+        SettingsFields fields;
+        fields.NumberNames = numberNamesAction;
+        auto form = makeWindow(fields);
+        Divide(*form, CrLf({"O1000", "G01", "O1000", "G02", "O2000"}));
+        if (numberNamesAction) {
+            QCOMPARE(FilesIn(Out).size(), qsizetype(3));
+            QCOMPARE(Events, std::vector<QString>{QStringLiteral("viewer")});
+            return;
+        }
+        QCOMPARE(FilesIn(Out),
+                 QStringList({QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC")}));
+        QCOMPARE(Events, std::vector<QString>({QStringLiteral("box"), QStringLiteral("viewer")}));
+        const PromptRequest &box = prompts.Requests[0];
+        QCOMPARE(box.caption, U(texts::WarningCaption));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY(!box.yesNo);
+        QVERIFY(box.text.contains(Out + QStringLiteral("/O1000.NC\n")));
+        QVERIFY(!box.text.contains(QStringLiteral("O2000")));
+        QVERIFY(box.text.contains(U(mainwindowtexts::NumberNames)));
+    }
+
+    void inputViewShowsStartOfLargeInput_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineBytes");
+        QTest::addColumn<int>("shown");
+        const int limit = int(MainWindow::InputViewLineLimit);
+        QTest::newRow("at the line limit: all") << limit << 10 << limit;
+        QTest::newRow("past the line limit") << limit + 7 << 10 << limit;
+        QTest::newRow("past the byte limit") << 300 << 20000 << 209;
+    }
+
+    void inputViewShowsStartOfLargeInput() {
+        QFETCH(int, lines);
+        QFETCH(int, lineBytes);
+        QFETCH(int, shown);
+        std::string text;
+        for (int k = 0; k < lines; ++k)
+            text += std::string(size_t(lineBytes - 1), 'G') + "\n";
+        InputText view;
+        std::unique_ptr<char[]> buffer(new char[text.size()]);
+        std::memcpy(buffer.get(), text.data(), text.size());
+        view.SetText(std::move(buffer), text.size());
+        QCOMPARE(view.LineCount(), size_t(lines));
+        const QStringList viewLines = MainWindow::inputViewText(view).split(QLatin1Char('\n'));
+        if (shown == lines) {
+            QCOMPARE(viewLines.size(), qsizetype(lines));
+            return;
+        }
+        QCOMPARE(viewLines.size(), qsizetype(shown + 1));
+        QCOMPARE(viewLines[shown - 1], QString(lineBytes - 1, QLatin1Char('G')));
+        QCOMPARE(viewLines.last(), U(mainwindowtexts::InputViewCut).arg(shown).arg(lines));
+    }
+
+    void closeDuringRun() {
+        PromptRecorder prompts;
+        auto form = makeWindow();
+        QFile::remove(Ini); // the close writes it anew
+        form->OnLine = [&](int line) {
+            if (line == 1)
+                AtNextPump(form.get(), [&] { form->close(); });
+        };
+        Divide(*form, CrLf({"O1000", "G01", "G02", "O2000", "M30"}));
+        QVERIFY(!form->isVisible());
+        QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
+        QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01", "G02"}));
+        QVERIFY(prompts.Requests.empty());
+        QVERIFY(ViewerLogs.empty());
+        QVERIFY(QFile::exists(Ini));
+        QVERIFY(form->screenSaverActive());
+    }
+
+    void closeDuringQuestionAnswersNo() {
+        // The box was closed by the close request, whatever it would have
+        // said: the folder is not made, nothing is written, the window closes.
+        PromptRecorder prompts;
+        prompts.Answers.push_back(QMessageBox::NoButton);
+        auto form = makeWindow();
+        const QString missing = Temp->filePath(QStringLiteral("new"));
+        form->outputFolderEdit->setText(missing);
+        prompts.OnShow = [&](const PromptRequest &) { form->close(); };
+        Divide(*form, CrLf({"O1000", "M30"}));
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QVERIFY(!QDir(missing).exists());
+        QVERIFY(!form->isVisible());
+        QVERIFY(QFile::exists(Ini));
+    }
+
+    void closeDuringRunStillReportsAFileError() {
+        PromptRecorder prompts;
+        auto form = makeWindow();
+        QFile::remove(Ini);                               // the close writes it anew
+        QDir().mkpath(Out + QStringLiteral("/O1000.NC")); // the file cannot be made
+        form->OnLine = [&](int line) {
+            if (line == 1)
+                form->close(); // as if handled at this line's pump
+        };
+        Divide(*form, CrLf({"G00", "O1000", "M30"}));
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
+        QVERIFY(prompts.Requests[0].text.contains(Out + QStringLiteral("/O1000.NC")));
+        QVERIFY(!form->isVisible());
+        QVERIFY(QFile::exists(Ini));
+    }
+
+    // A close request (as SIGTERM makes one) while boxes are open over the
+    // window closes every one of them, the innermost first, and the program
+    // can end: a box the viewer shows, or a dialog opened while idle.
+    void closeRequestClosesOpenBoxes_data() {
+        QTest::addColumn<bool>("duringRun");
+        QTest::newRow("a box over the viewer") << true;
+        QTest::newRow("a dialog while idle") << false;
+    }
+
+    void closeRequestClosesOpenBoxes() {
+        QFETCH(bool, duringRun);
+        auto form = makeWindow();
+        QFile::remove(Ini); // the close writes it anew
+        int leftOpen = 0;
+        // Opens a modal dialog over the given one; the innermost asks the
+        // main window to close. A dialog the request did not close is closed
+        // after a while, so that a fault fails the test instead of hanging it.
+        const std::function<void(QWidget *, int)> openBoxes = [&](QWidget *parent, int depth) {
+            QDialog dialog(parent);
+            dialog.setModal(true);
+            QTimer::singleShot(0, &dialog, [&, depth] {
+                if (depth > 1)
+                    openBoxes(&dialog, depth - 1);
+                else
+                    form->close();
+            });
+            QTimer::singleShot(3000, &dialog, [&] {
+                ++leftOpen;
+                dialog.reject();
+            });
+            dialog.exec();
+        };
+        if (duringRun) {
+            form->plugins.resultViewer = [&](const std::vector<std::string> &) {
+                openBoxes(form.get(), 2);
+            };
+            Divide(*form, CrLf({"O1000", "M30"}));
+        } else {
+            openBoxes(form.get(), 1);
+        }
+        QCOMPARE(leftOpen, 0);
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(QFile::exists(Ini));
+    }
+
+    void settingsSavedOnClose_data() {
+        QTest::addColumn<bool>("byButton5");
+        QTest::newRow("exitButton") << true;
+        QTest::newRow("close box") << false;
+    }
+
+    void settingsSavedOnClose() {
+        QFETCH(bool, byButton5);
+        auto form = makeWindow();
+        QFile::remove(Ini);
+        form->percentAtHeadAction->trigger();
+        form->settings.LastInputFolder = "/some/where";
+        form->move(55, 66);
+        if (byButton5)
+            QTest::mouseClick(form->exitButton, Qt::LeftButton);
+        else
+            form->close();
+        QVERIFY(!form->isVisible());
+        SettingsFields saved;
+        WindowPosition position;
+        LoadSettings(toNative(Ini), saved, position);
+        QVERIFY(saved.PercentAtHead);
+        QCOMPARE(U(saved.LastInputFolder), QStringLiteral("/some/where"));
+        QCOMPARE(position.Left, form->x());
+        QCOMPARE(position.Top, form->y());
+    }
+
+    void failedSaveKeepsWindowOpen() {
+        PromptRecorder prompts;
+        auto form = makeWindow();
+        // The settings file cannot be replaced: a folder stands in its place.
+        QFile::remove(Ini);
+        QDir().mkpath(Ini + QStringLiteral("/x"));
+        form->close();
+        QVERIFY(form->isVisible());
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
+        QVERIFY(prompts.Requests[0].text.contains(Ini));
+        // Once writable again, the next request saves and closes.
+        QDir(Ini).removeRecursively();
+        form->close();
+        QVERIFY(!form->isVisible());
+        QVERIFY(QFileInfo(Ini).isFile());
+    }
+};
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QFont>
+#include <QString>
+
+namespace segmora {
+
+// The program's own texts (UTF-8 in the source) for display.
+QString uiText(std::string_view utf8);
+
+// CP932 bytes (log lines, file contents) to text for display, and back.
+QString fromCp932Bytes(std::string_view cp932);
+std::string toCp932Bytes(const QString &text, int *unmapped = nullptr);
+
+// Native path bytes (UTF-8) to and from QString.
+QString fromNative(const std::string &path);
+std::string toNative(const QString &path);
+
+// The fixed-pitch and the proportional Gothic face, falling back to IPA
+// Gothic and then to the system's own monospace or sans face.
+QFont gothicFixedFont(int pixelSize);
+QFont gothicProportionalFont(int pixelSize);
+
+} // namespace segmora

@@ -1,0 +1,65 @@
+#include "ui/Prompt.h"
+
+#include <QPushButton>
+
+#include "ui/UiTexts.h"
+
+namespace segmora {
+
+Prompt::Handler &Prompt::currentHandler() {
+    static Handler handler;
+    return handler;
+}
+
+void Prompt::setHandler(Handler handler) {
+    currentHandler() = std::move(handler);
+}
+
+QMessageBox *Prompt::makeBox(const PromptRequest &request) {
+    auto *box = new QMessageBox(request.icon, request.caption, request.text, QMessageBox::NoButton,
+                                request.parent);
+    if (request.yesNo) {
+        box->addButton(QMessageBox::Yes)->setText(QString::fromUtf8(uitexts::YesButton));
+        box->addButton(QMessageBox::No)->setText(QString::fromUtf8(uitexts::NoButton));
+        box->setDefaultButton(QMessageBox::Yes);
+    } else {
+        box->addButton(QMessageBox::Ok);
+    }
+    if (request.position)
+        box->move(*request.position);
+    return box;
+}
+
+QMessageBox::StandardButton Prompt::show(const PromptRequest &request) {
+    if (currentHandler())
+        return currentHandler()(request);
+    std::unique_ptr<QMessageBox> box(makeBox(request));
+    box->exec();
+    if (auto *clicked = box->clickedButton())
+        return box->standardButton(clicked);
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButton Prompt::ok(QWidget *parent, const QString &text, const QString &caption,
+                                       QMessageBox::Icon icon) {
+    PromptRequest request;
+    request.parent = parent;
+    request.text = text;
+    request.caption = caption;
+    request.icon = icon;
+    return show(request);
+}
+
+QString Prompt::standardErrorText(const QString &message) {
+    // An empty message stays empty: there is no last character to end.
+    if (message.isEmpty() || message.back() <= QLatin1Char('.'))
+        return message;
+    return message + QLatin1Char('.');
+}
+
+void Prompt::standardError(QWidget *parent, const QString &message) {
+    ok(parent, standardErrorText(message), QString::fromUtf8(uitexts::ApplicationTitle),
+       QMessageBox::Critical);
+}
+
+} // namespace segmora

@@ -1,0 +1,392 @@
+#include "viewer/ResultViewer.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCollator>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSet>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "engine/Texts.h"
+#include "ui/DisplayText.h"
+#include "ui/Prompt.h"
+#include "viewer/LogPrinter.h"
+#include "viewer/ViewerTexts.h"
+
+namespace segmora {
+
+namespace {
+
+// The whole text of a page, exactly: no character is replaced on the way.
+QString pageText(const QPlainTextEdit *page) {
+    return page->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+QString joinLines(const QStringList &lines) {
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+ResultViewer::ResultViewer(SettingsFields &settings, ResultViewerLinks links, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      settings(settings), links(std::move(links)) {
+    setObjectName(QStringLiteral("ViewForm"));
+    setWindowTitle(uiText(viewertexts::Caption));
+    setModal(true);
+    QFont formFont = gothicProportionalFont(12);
+    formFont.setPointSize(9);
+    setFont(formFont);
+    setFixedSize(QSize(500, 500) - FrameAllowance);
+    buildControls();
+
+    printDialog = [this](QPrinter &printer, int pages) {
+        QPrintDialog dialog(&printer, this);
+        // Page bounds first: setting them turns the page-range option on.
+        dialog.setMinMax(1, pages);
+        // Whole document only. Printing to a file stays: on a desktop without
+        // a print service it is the one way to print at all.
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile |
+                          QAbstractPrintDialog::PrintShowPageSize |
+                          QAbstractPrintDialog::PrintCollateCopies);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    printerSetupDialog = [this](QPrinter &printer) {
+        QPageSetupDialog dialog(&printer, this);
+        dialog.exec();
+    };
+}
+
+void ResultViewer::buildControls() {
+    // The entry lists come first so that they lie beneath the page control;
+    // they are hidden too, as the user never sees them.
+    divisionOrderList = new QListWidget(this);
+    divisionOrderList->setObjectName(QStringLiteral("divisionOrderList"));
+    divisionOrderList->setGeometry(152, 40, 113, 329);
+    divisionOrderList->hide();
+    sortedList = new QListWidget(this);
+    sortedList->setObjectName(QStringLiteral("sortedList"));
+    sortedList->setGeometry(280, 40, 121, 329);
+    sortedList->hide();
+
+    nameLabel = new QLabel(uiText(viewertexts::NameLabelDesign), this);
+    nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    nameLabel->setGeometry(0, 0, width(), 12);
+    nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->setGeometry(0, 16, 425, 417);
+    auto makePage = [this](const char *name, const char *editName, const char *caption,
+                           QPlainTextEdit *&edit) {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        edit = new QPlainTextEdit(page);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        edit->setFont(pageFont(9));
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(edit);
+        pages->addTab(page, uiText(caption));
+        return page;
+    };
+    dividedDataPage = makePage("dividedDataPage", "dividedDataView", viewertexts::DividedDataPage,
+                               dividedDataView);
+    logDataPage = makePage("logDataPage", "logDataView", viewertexts::LogDataPage, logDataView);
+
+    orderGroup = new QGroupBox(this);
+    orderGroup->setObjectName(QStringLiteral("orderGroup"));
+    orderGroup->setGeometry(432, 8, 57, 120);
+    orderButtons = new QButtonGroup(this);
+    orderButtons->setExclusive(true);
+    auto makeOrderButton = [this](const char *name, const char *caption, int top, LogOrder order) {
+        auto *button = new QToolButton(orderGroup);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(uiText(caption));
+        button->setGeometry(8, top, 41, 25);
+        button->setCheckable(true);
+        orderButtons->addButton(button);
+        connect(button, &QToolButton::clicked, this, [this, order] { showOrder(order); });
+        return button;
+    };
+    sortAscendingButton = makeOrderButton("sortAscendingButton", viewertexts::AscendingButton, 16,
+                                          LogOrder::Ascending);
+    divisionOrderButton = makeOrderButton("divisionOrderButton", viewertexts::DivisionOrderButton,
+                                          48, LogOrder::DivisionOrder);
+    sortDescendingButton = makeOrderButton("sortDescendingButton", viewertexts::DescendingButton,
+                                           80, LogOrder::Descending);
+    divisionOrderButton->setChecked(true);
+
+    auto makeButton = [this](const char *name, const char *caption, int left,
+                             void (ResultViewer::*handler)()) {
+        auto *button = new QPushButton(uiText(caption), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(left, 440, 80, 25);
+        // Enter in the window presses no button by itself.
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, handler);
+        return button;
+    };
+    saveButton = makeButton("saveButton", viewertexts::SaveButton, 10, &ResultViewer::saveLog);
+    printButton = makeButton("printButton", viewertexts::PrintButton, 100, &ResultViewer::printLog);
+    printerSetupButton = makeButton("printerSetupButton", viewertexts::PrinterSetupButton, 190,
+                                    &ResultViewer::setUpPrinter);
+    backButton = makeButton("backButton", viewertexts::BackButton, 300, &ResultViewer::goBack);
+
+    // The pop-up menu is the first page's context menu; the second page has
+    // none.
+    contextMenu = new QMenu(this);
+    contextMenu->setObjectName(QStringLiteral("contextMenu"));
+    copyAction = contextMenu->addAction(uiText(viewertexts::CopyItem));
+    copyAction->setObjectName(QStringLiteral("copyAction"));
+    connect(copyAction, &QAction::triggered, this, &ResultViewer::copySelection);
+    dividedDataView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dividedDataView, &QPlainTextEdit::customContextMenuRequested, this,
+            [this](const QPoint &pos) { contextMenu->popup(dividedDataView->mapToGlobal(pos)); });
+    logDataView->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+QFont ResultViewer::pageFont(int points) {
+    QFont font = gothicFixedFont(13);
+    font.setPointSize(std::clamp(points, 1, 1000));
+    return font;
+}
+
+QStringList ResultViewer::pageLines(const QString &text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 0 && lines.back().isEmpty())
+        lines.removeLast(); // the line break ends the last line
+    return lines;
+}
+
+QStringList ResultViewer::sortedEntries(QStringList entries) {
+    // One collator for the whole list (made afresh each time, so it follows
+    // the user's locale as it is now); a stable sort keeps equal entries in
+    // the order they came in, as a list kept sorted while filled would.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(entries.begin(), entries.end(), [&](const QString &a, const QString &b) {
+        return collator.compare(a, b) < 0;
+    });
+    return entries;
+}
+
+void ResultViewer::handOff(const std::vector<std::string> &log, const QString &nameText) {
+    handedBytes.clear();
+    QSet<QString> ambiguous;
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(log.size()));
+    for (const std::string &bytes : log) {
+        QString line = fromCp932Bytes(bytes);
+        if (!ambiguous.contains(line)) {
+            auto it = handedBytes.find(line);
+            if (it == handedBytes.end()) {
+                handedBytes.insert(line, bytes);
+            } else if (*it != bytes) {
+                handedBytes.erase(it);
+                ambiguous.insert(line);
+            }
+        }
+        lines.append(std::move(line));
+    }
+    const QString text = joinLines(lines);
+    dividedDataView->setPlainText(text);
+    logDataView->setPlainText(text);
+
+    divisionOrderList->clear();
+    sortedList->clear();
+    const QStringList entries = lines.size() > 2 ? lines.mid(1, lines.size() - 2) : QStringList();
+    divisionOrderList->addItems(entries);
+    sortedList->addItems(sortedEntries(entries));
+    saveButton->setEnabled(true);
+    nameLabel->setText(nameText);
+}
+
+void ResultViewer::setVisible(bool visible) {
+    if (visible && !isVisible())
+        applyStoredGeometry();
+    QDialog::setVisible(visible);
+}
+
+void ResultViewer::done(int result) {
+    if (isVisible())
+        storeGeometry();
+    QDialog::done(result);
+}
+
+void ResultViewer::keyPressEvent(QKeyEvent *event) {
+    // Escape does not close the viewer: it has no Cancel button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void ResultViewer::applyStoredGeometry() {
+    // Placed as stored, with no check: a window off the screen stays there.
+    move(settings.ViewerLeft, settings.ViewerTop);
+    const QSize requested(settings.ViewerWidth, settings.ViewerHeight);
+    const QSize client = (requested - FrameAllowance)
+                             .expandedTo(QSize(1, 1))
+                             .boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    setFixedSize(client);
+    appliedSize = client;
+    requestedSize = requested;
+    nameLabel->setGeometry(0, 0, client.width(), 12);
+
+    const QFont font = pageFont(settings.ViewerFontSize);
+    dividedDataView->setFont(font);
+    logDataView->setFont(font);
+    divisionOrderButton->setChecked(true); // the first page keeps its text
+    pages->setCurrentWidget(dividedDataPage);
+}
+
+void ResultViewer::storeGeometry() {
+    settings.ViewerLeft = x();
+    settings.ViewerTop = y();
+    QSize outer = size() + FrameAllowance;
+    if (size() == appliedSize)
+        outer = requestedSize;
+    settings.ViewerWidth = outer.width();
+    settings.ViewerHeight = outer.height();
+}
+
+void ResultViewer::showOrder(LogOrder order) {
+    QStringList lines;
+    switch (order) {
+    case LogOrder::Ascending:
+        lines.append(uiText(viewertexts::HeaderAscending));
+        for (int i = 0; i < sortedList->count(); ++i)
+            lines.append(sortedList->item(i)->text());
+        break;
+    case LogOrder::DivisionOrder:
+        lines.append(uiText(texts::LogHeader));
+        for (int i = 0; i < divisionOrderList->count(); ++i)
+            lines.append(divisionOrderList->item(i)->text());
+        break;
+    case LogOrder::Descending:
+        lines.append(uiText(viewertexts::HeaderDescending));
+        for (int i = sortedList->count() - 1; i >= 0; --i)
+            lines.append(sortedList->item(i)->text());
+        break;
+    }
+    lines.append(uiText(viewertexts::Footer));
+    dividedDataView->setPlainText(joinLines(lines));
+    dividedDataView->repaint();
+}
+
+std::string ResultViewer::pageBytes(const QStringList &lines, int *unmapped,
+                                    int *firstUnmappedLine) const {
+    std::string bytes;
+    *unmapped = 0;
+    *firstUnmappedLine = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto it = handedBytes.constFind(lines[i]);
+        if (it != handedBytes.cend()) {
+            bytes += *it;
+        } else {
+            int missing = 0;
+            bytes += toCp932Bytes(lines[i], &missing);
+            if (missing > 0 && *unmapped == 0)
+                *firstUnmappedLine = static_cast<int>(i) + 1;
+            *unmapped += missing;
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+void ResultViewer::saveLog() {
+    int unmapped = 0, firstLine = 0;
+    const std::string bytes =
+        pageBytes(pageLines(pageText(dividedDataView)), &unmapped, &firstLine);
+    if (unmapped > 0) {
+        // Characters CP932 lacks are written as "?" only when the user agrees.
+        PromptRequest request;
+        request.parent = this;
+        request.text = uiText(viewertexts::AskUnmapped).arg(unmapped).arg(firstLine);
+        request.caption = uiText(viewertexts::WarningCaption);
+        request.icon = QMessageBox::Warning;
+        request.yesNo = true;
+        if (Prompt::show(request) != QMessageBox::Yes)
+            return;
+    }
+
+    const std::string folder = links.outputFolder ? links.outputFolder() : std::string();
+    const QString path = fromNative(folder + "/" + viewertexts::LogFileName);
+    // Written beside the old file and renamed over it: a failure leaves the
+    // old file as it was.
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        const auto size = static_cast<qint64>(bytes.size());
+        written = file.write(bytes.data(), size) == size;
+        written = written ? file.commit() : (file.cancelWriting(), false);
+    }
+    if (!written) {
+        Prompt::standardError(this,
+                              uiText(texts::CannotCreate).replace(QStringLiteral("%s"), path));
+        return;
+    }
+    saveButton->setEnabled(false);
+}
+
+void ResultViewer::printLog() {
+    if (!logPrinter)
+        return;
+    logPrinter->fill(pageText(dividedDataView), dividedDataView->font());
+    const int lineCount = logPrinter->lineCount();
+    // The font's height in screen pixels, rounded as the points are converted.
+    const int fontHeight =
+        qRound(dividedDataView->font().pointSizeF() * dividedDataView->logicalDpiY() / 72.0);
+    const PageBounds bounds = printPageBounds(lineCount, fontHeight);
+    if (!printDialog || !printDialog(logPrinter->printer, bounds.pages))
+        return;
+    if (!logPrinter->print(logPrinter->printer)) {
+        const QString where = logPrinter->printer.outputFileName().isEmpty()
+                                  ? logPrinter->printer.printerName()
+                                  : logPrinter->printer.outputFileName();
+        Prompt::standardError(this, uiText(viewertexts::PrintFailed).arg(where));
+    }
+}
+
+void ResultViewer::setUpPrinter() {
+    if (printerSetupDialog && logPrinter)
+        printerSetupDialog(logPrinter->printer);
+}
+
+void ResultViewer::goBack() {
+    if (links.clearMainLog)
+        links.clearMainLog();
+    close();
+}
+
+void ResultViewer::copySelection() {
+    dividedDataView->copy();
+}
+
+} // namespace segmora

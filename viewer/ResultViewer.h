@@ -1,0 +1,142 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QFont>
+#include <QHash>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include "settings/Settings.h"
+
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace segmora {
+
+class LogPrinter;
+
+// What the viewer reaches of the main window besides its settings.
+struct ResultViewerLinks {
+    // The last run's output folder: native path bytes, without a trailing "/"
+    // (empty for the root).
+    std::function<std::string()> outputFolder;
+    // Empties the main window's log.
+    std::function<void()> clearMainLog;
+};
+
+// The orders the first page shows the log in.
+enum class LogOrder {
+    Ascending,     // the entries sorted, header "----- ﾛｸﾞ 昇順-----"
+    DivisionOrder, // the entries as the run found them, the run's own header
+    Descending,    // the entries sorted from last to first, header "----- ﾛｸﾞ 降順-----"
+};
+
+// The result viewer: the log of a completed run on two pages, reordered,
+// saved as List.log and printed. Made once and shown modally (exec) after
+// each hand-off. Its geometry and text size are the viewer settings.
+class ResultViewer : public QDialog {
+    Q_OBJECT
+public:
+    ResultViewer(SettingsFields &settings, ResultViewerLinks links, QWidget *parent = nullptr);
+    // The printer whose buffer printLog fills; it is made after the viewer.
+    void setLogPrinter(LogPrinter &printer) { logPrinter = &printer; }
+
+    // A completed run's log (CP932 lines, header and closing line included)
+    // onto both pages and, without its first and last line, into both entry
+    // lists; Save enabled; nameLabel the name text, which the run never fills.
+    void handOff(const std::vector<std::string> &log, const QString &nameText = QString());
+
+    // The lines of a page's text; a final line break ends the last line.
+    static QStringList pageLines(const QString &text);
+
+    // The font of both pages: the fixed-pitch Gothic face at ViewerFontSize
+    // points, bounded to 1..1000 (Qt has no font of 0 points or fewer).
+    static QFont pageFont(int points);
+
+    // Dialog seams; tests replace them. printDialog shows the print dialog
+    // with page bounds 1..pages (whole document only) and returns true to
+    // print; printerSetupDialog shows the printer set-up dialog.
+    std::function<bool(QPrinter &printer, int pages)> printDialog;
+    std::function<void(QPrinter &printer)> printerSetupDialog;
+
+    // What the viewer does when shown and closed, and on its buttons.
+    void applyStoredGeometry();
+    void storeGeometry();
+    void showOrder(LogOrder order);
+    void saveLog();
+    void printLog();
+    void setUpPrinter();
+    void goBack();
+    void copySelection();
+
+    // Controls.
+    QLabel *nameLabel = nullptr;
+    QTabWidget *pages = nullptr;
+    QWidget *dividedDataPage = nullptr;
+    QWidget *logDataPage = nullptr;
+    QPlainTextEdit *dividedDataView = nullptr;
+    QPlainTextEdit *logDataView = nullptr;
+    QListWidget *divisionOrderList = nullptr; // the entries in division order, never shown
+    QListWidget *sortedList = nullptr;        // the entries sorted, never shown
+    QGroupBox *orderGroup = nullptr;
+    QToolButton *sortAscendingButton = nullptr;
+    QToolButton *divisionOrderButton = nullptr;
+    QToolButton *sortDescendingButton = nullptr;
+    QButtonGroup *orderButtons = nullptr;
+    QPushButton *saveButton = nullptr;
+    QPushButton *printButton = nullptr;
+    QPushButton *printerSetupButton = nullptr;
+    QPushButton *backButton = nullptr;
+    QMenu *contextMenu = nullptr;
+    QAction *copyAction = nullptr;
+
+    // The View width and height count the window's frame as the settings
+    // file does: this much more than the client area (the designed 500 x 500
+    // around a client area of 492 x 473). Window managers draw frames of
+    // their own sizes; the client area keeps the designed size, and a size
+    // is written back as it was read.
+    static constexpr QSize FrameAllowance{8, 27};
+
+    void setVisible(bool visible) override;
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildControls();
+    // The entries in the second list's order: whole lines, ignoring case, in
+    // the user's locale; equal entries in the order they came.
+    static QStringList sortedEntries(QStringList entries);
+    std::string pageBytes(const QStringList &lines, int *unmapped, int *firstUnmappedLine) const;
+
+    SettingsFields &settings;
+    ResultViewerLinks links;
+    LogPrinter *logPrinter = nullptr;
+    // The bytes each handed-over line came as, by its text, so that a line
+    // left as it was is saved exactly as the run logged it. A text that two
+    // different byte strings decode to is left out (ambiguous).
+    QHash<QString, std::string> handedBytes;
+    // The client size applyStoredGeometry last applied and the stored size
+    // it came from, so that a size too small for a window is written back
+    // as it was read.
+    QSize appliedSize;
+    QSize requestedSize;
+};
+
+} // namespace segmora

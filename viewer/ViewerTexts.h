@@ -1,0 +1,39 @@
+#pragma once
+
+// The viewer's and the print window's fixed texts, UTF-8. Where they reach a
+// file (List.log) they are converted to CP932.
+namespace segmora::viewertexts {
+
+inline constexpr const char *Caption = "ViewForm";
+inline constexpr const char *DividedDataPage = "分割データ";
+inline constexpr const char *LogDataPage = "ログデータ";
+inline constexpr const char *AscendingButton = "昇順";
+inline constexpr const char *DivisionOrderButton = "標準";
+inline constexpr const char *DescendingButton = "降順";
+inline constexpr const char *SaveButton = "保存";
+inline constexpr const char *PrintButton = "印刷";
+inline constexpr const char *PrinterSetupButton = "ﾌﾟﾘﾝﾀ設定";
+inline constexpr const char *BackButton = "戻る";
+inline constexpr const char *CopyItem = "コピー";
+inline constexpr const char *NameLabelDesign = "List.log";
+inline constexpr const char *HeaderAscending = "----- ﾛｸﾞ 昇順-----";
+inline constexpr const char *HeaderDescending = "----- ﾛｸﾞ 降順-----";
+inline constexpr const char *Footer = "---- 分割 完了 ----";
+inline constexpr const char *PrinterCaption = "PrintForm";
+
+inline constexpr const char *WarningCaption = "警告";
+
+// Asked before a save that would turn characters CP932 lacks into "?": %1 is
+// how many there are, %2 the first line that holds one (counted from 1).
+inline constexpr const char *AskUnmapped =
+    "シフトJISで書けない文字が %1 個あります（最初は %2 行目）。\n"
+    "「?」に置き換えて保存しますか？";
+
+// Shown in the standard error box when the printer cannot be opened: %1 is
+// the printer's name or the file printed to.
+inline constexpr const char *PrintFailed = "%1 に印刷できません";
+
+// The log file's name, appended to the output folder with a "/".
+inline constexpr const char *LogFileName = "List.log";
+
+} // namespace segmora::viewertexts
