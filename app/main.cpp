@@ -77,7 +77,9 @@ int main(int argc, char **argv) {
         // over and shows the viewer modally, whose Back button empties the
         // main window's log.
         segmora::ResultViewerLinks viewerLinks;
-        viewerLinks.outputFolder = [&] { return mainWindow.division().OutputFolder; };
+        viewerLinks.saveListLog = [&](std::string_view bytes) {
+            mainWindow.division().WriteListLog(bytes);
+        };
         viewerLinks.clearMainLog = [&] { mainWindow.division().ClearLog(); };
         segmora::ResultViewer resultViewer(mainWindow.settings, viewerLinks, &mainWindow);
         segmora::LogPrinter logPrinter;

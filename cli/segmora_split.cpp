@@ -3,27 +3,36 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/Cp932.h"
 #include "engine/Division.h"
+#include "engine/FileError.h"
 #include "engine/FolderPath.h"
+#include "engine/SafeFile.h"
+#include "engine/Texts.h"
 
 namespace {
 
 using namespace segmora;
 
+// Exit statuses. A signal that stops the run gives 128 + its number, as a
+// shell reports a process the signal ended.
 constexpr int ExitCompleted = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitInterrupted = 130;
+constexpr int ExitNoProgram = 3;
+constexpr int ExitBrokenPipe = 128 + SIGPIPE;
 
 const char *const Usage =
     "Usage: segmora-split [OPTIONS] INPUT OUTPUT_FOLDER\n"
@@ -43,7 +52,28 @@ const char *const Usage =
     "  --quiet           do not print the log\n"
     "  --help            show this text\n"
     "\n"
-    "Exit status: 0 completed, 1 the run failed, 2 bad usage, 130 interrupted.\n";
+    "A file is written under its name only when it is complete; a file that cannot be\n"
+    "written whole is not left behind. Ctrl-C, SIGTERM and SIGHUP stop the run at the\n"
+    "next program change (a second one at once); so does a closed log pipe.\n"
+    "\n"
+    "Exit status: 0 completed, 1 the run failed, 2 bad usage, 3 no program-number line,\n"
+    "129 hang-up, 130 interrupted (Ctrl-C), 141 the log's pipe was closed, 143 terminated.\n";
+
+// The command line's own messages; "%s" is a path.
+namespace clitexts {
+constexpr const char *CannotOpen = "ファイル %s は開けません";
+constexpr const char *NotText =
+    "ファイル %s はテキストファイルではありません (--force-text で行ごとに読み込めます)";
+constexpr const char *FolderMissing =
+    "ディレクトリ %s が見つかりません (--create-folder で作成できます)";
+constexpr const char *NoProgramLine = "プログラム番号の行がありません (先頭文字 %s)";
+constexpr const char *Warning = "警告: ";
+constexpr const char *CreatedAgain =
+    "警告: 次のファイルは同じ名前で再び作成され、先のプログラムは後のプログラムで置き換えられました"
+    " (--number で全てのプログラムを残せます):\n";
+constexpr const char *CannotWriteLog = "標準出力に書き込めません";
+constexpr const char *OutOfMemory = "メモリが足りません";
+} // namespace clitexts
 
 struct Options {
     std::string Lead = "O";
@@ -61,26 +91,43 @@ struct Options {
     std::string OutputFolder;
 };
 
-volatile std::sig_atomic_t Interrupts = 0;
-mode_t ProcessUmask = 022; // read once at start
+// The first of SIGINT, SIGTERM and SIGHUP asks the run to stop at its next
+// abort check; a second one ends the program at once, taking the hidden file
+// in progress (if any) with it, so no file is ever left cut short.
+volatile std::sig_atomic_t StopSignal = 0;
 
-extern "C" void OnInterrupt(int) {
-    // The first Ctrl-C asks the run to stop at its next abort check; a
-    // second one ends the program at once.
-    if (Interrupts > 0)
-        _exit(ExitInterrupted);
-    Interrupts = 1;
+extern "C" void OnStopSignal(int signal) {
+    if (StopSignal != 0) {
+        RemovePendingOutput();
+        _exit(128 + StopSignal);
+    }
+    StopSignal = signal;
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    // A closed pipe shows as EPIPE at the write, where it is handled.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Descriptors 0, 1 and 2 are open before anything else: a closed one would
+// be taken by the first file opened, and the log written into it.
+void OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", O_RDWR); // takes the lowest free descriptor: fd
 }
 
 void Error(const std::string &message) {
     std::fprintf(stderr, "segmora-split: %s\n", message.c_str());
 }
 
-std::string Replace(std::string text, const std::string &path) {
-    const size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, path);
-    return text;
+std::string WithReason(const std::string &message, const std::string &reason) {
+    return reason.empty() ? message : message + " (" + reason + ")";
 }
 
 // The number of UTF-8 characters in text.
@@ -116,7 +163,7 @@ int ParseArguments(int argc, char **argv, Options &options) {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
-            return ExitCompleted;
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
         } else if (arg == "--lead") {
             std::string lead;
             if (!value(lead) || CharacterCount(lead) != 1)
@@ -164,15 +211,54 @@ int ParseArguments(int argc, char **argv, Options &options) {
     return -1;
 }
 
+// Standard output with every write checked. The first failure is kept; a
+// closed pipe (EPIPE) also stops the run, as a signal would.
+class LogOutput {
+public:
+    void Line(const std::string &text) {
+        if (Failed)
+            return;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        Check();
+    }
+    void Flush() {
+        if (!Failed && std::fflush(stdout) != 0)
+            Fail(errno);
+        Check();
+    }
+    // Flushes and closes standard output; false when anything written to it
+    // was not delivered.
+    bool Close() {
+        Flush();
+        if (std::fclose(stdout) != 0 && !Failed)
+            Fail(errno);
+        return !Failed;
+    }
+    bool BrokenPipe() const { return Failed && Errno == EPIPE; }
+    int Error() const { return Errno; }
+
+private:
+    void Check() {
+        if (!Failed && std::ferror(stdout))
+            Fail(errno != 0 ? errno : EIO);
+    }
+    void Fail(int error) {
+        Failed = true;
+        Errno = error;
+    }
+    bool Failed = false;
+    int Errno = 0;
+};
+
 class TerminalHost : public RunHost {
 public:
-    explicit TerminalHost(const Options &options)
-        : Opts(options), ShowProgress(isatty(STDERR_FILENO) == 1),
+    TerminalHost(const Options &options, LogOutput &log)
+        : Opts(options), Out(log), ShowProgress(isatty(STDERR_FILENO) == 1),
           Start(std::chrono::steady_clock::now()) {}
 
     Division *Run = nullptr; // the run this host serves
     bool NonTextRefused = false;
-    bool FolderRefused = false;
     std::vector<std::string> WouldWrite;
 
     std::string InputPath() override { return Opts.Input; }
@@ -198,10 +284,8 @@ public:
     int PauseSeconds() override { return Opts.PauseSeconds; }
 
     Answer Ask(Question question, const std::string &) override {
-        if (question == Question::CreateFolder) {
-            FolderRefused = !Opts.CreateFolder;
+        if (question == Question::CreateFolder)
             return Opts.CreateFolder ? Answer::Yes : Answer::No;
-        }
         if (!Opts.ForceText) {
             NonTextRefused = true;
             Run->RequestStop();
@@ -211,16 +295,26 @@ public:
     }
     void Tell(const std::string &text, const std::string &) override {
         ClearProgress();
-        std::fprintf(stderr, "segmora-split: %s\n", text.c_str());
+        Error(text);
     }
     void Pump() override {
-        if (Interrupts > 0 && !Run->AbortRequested)
-            Run->RequestAbort();
+        TakeStopRequests();
         if (ShowProgress)
             DrawProgress(); // after every written file, which may follow a pause
     }
+    // Sleeps, but wakes at once when a stop is asked for.
     void Pause(int milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!StopAsked()) {
+            const auto left = end - std::chrono::steady_clock::now();
+            if (left <= std::chrono::nanoseconds(0))
+                break;
+            const auto step =
+                std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(100));
+            timespec wait{static_cast<time_t>(step.count() / 1000000000),
+                          static_cast<long>(step.count() % 1000000000)};
+            nanosleep(&wait, nullptr); // a signal ends it early
+        }
     }
     void SetScreenSaver(bool) override {}
     void SetProgressMaximum(int maximum) override { Maximum = maximum; }
@@ -230,10 +324,11 @@ public:
         LastLine = line;
         // The clock is read only every few thousand lines: a read per line
         // would cost more than the line.
-        if (ShowProgress && (line & 0xFFF) == 0)
-            DrawProgress();
-        if (Interrupts > 0 && !Run->AbortRequested)
-            Run->RequestAbort();
+        if ((line & 0xFFF) == 0) {
+            if (ShowProgress)
+                DrawProgress();
+            TakeStopRequests();
+        }
     }
     void SetNameText(const std::string &) override {}
     void LogCleared() override {}
@@ -241,9 +336,9 @@ public:
         if (Opts.Quiet)
             return;
         ClearProgress();
-        const std::string line = FromCp932(cp932Line);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
+        Out.Line(FromCp932(cp932Line));
+        if (Out.BrokenPipe())
+            TakeStopRequests();
     }
     void InputChanged() override {}
     void FileCreated(const std::string &path) override {
@@ -252,11 +347,13 @@ public:
     }
     void FilesCreatedAgain(const std::vector<std::string> &paths) override {
         ClearProgress();
-        std::fputs("segmora-split: 警告: 次のファイルは同じ名前で再び作成され、先のプログラムは"
-                   "後のプログラムで置き換えられました (--number で全てのプログラムを残せます):\n",
-                   stderr);
+        std::fputs(("segmora-split: " + std::string(clitexts::CreatedAgain)).c_str(), stderr);
         for (const std::string &path : paths)
-            std::fprintf(stderr, "  %s\n", path.c_str());
+            std::fprintf(stderr, "  %s\n", MessagePath(path).c_str());
+    }
+    void InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &text) override {
+        ClearProgress();
+        Error(clitexts::Warning + text);
     }
     void ShowResult(const std::vector<std::string> &) override { ClearProgress(); }
 
@@ -267,7 +364,15 @@ public:
         }
     }
 
+    bool StopAsked() const { return StopSignal != 0 || Out.BrokenPipe(); }
+
 private:
+    // A signal or a closed log pipe asks the run to stop at its next check.
+    void TakeStopRequests() {
+        if (StopAsked() && !Run->AbortRequested)
+            Run->RequestAbort();
+    }
+
     // The line reached, on one line of standard error, redrawn at most ten
     // times a second and only once the run has taken about a second.
     void DrawProgress() {
@@ -276,13 +381,14 @@ private:
             now - LastDrawn < std::chrono::milliseconds(100))
             return;
         LastDrawn = now;
-        std::fflush(stdout);
+        Out.Flush();
         std::fprintf(stderr, "\r%d / %d 行", LastLine, Maximum);
         std::fflush(stderr);
         ProgressShown = true;
     }
 
     const Options &Opts;
+    LogOutput &Out;
     bool ShowProgress;
     bool ProgressShown = false;
     int Maximum = 0;
@@ -291,85 +397,34 @@ private:
     std::chrono::steady_clock::time_point LastDrawn;
 };
 
-// Writes the log as List.log: CP932, CR LF after every line, through a
-// temporary file renamed into place so an old List.log is never cut short.
-bool WriteListLog(const std::string &folder, const std::vector<std::string> &log,
-                  std::string &error) {
-    const std::string path = folder + PathSeparator + "List.log";
-    const std::string temporary = folder + PathSeparator + ".List.log.XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    bool ok = fd >= 0;
-    int savedErrno = ok ? 0 : errno;
-    if (ok) {
-        std::string text;
-        for (const std::string &line : log)
-            text += line + "\r\n";
-        size_t done = 0;
-        while (ok && done < text.size()) {
-            const ssize_t n = write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = false;
-                savedErrno = n < 0 ? errno : ENOSPC;
-            } else {
-                done += static_cast<size_t>(n);
-            }
-        }
-        // mkstemp makes the file private; List.log gets the usual mode.
-        if (ok && fchmod(fd, 0666 & ~ProcessUmask) != 0)
-            savedErrno = errno, ok = false;
-        if (close(fd) != 0 && ok)
-            savedErrno = errno, ok = false;
-        if (ok && std::rename(name.data(), path.c_str()) != 0)
-            savedErrno = errno, ok = false;
-        if (!ok)
-            unlink(name.data());
-    }
-    if (!ok)
-        error =
-            Replace("ファイル %s を作成できません", path) + " (" + std::strerror(savedErrno) + ")";
-    return ok;
+// The input must be a regular file that can be read; anything else is
+// refused with its reason (a FIFO would otherwise block the open).
+bool CheckInput(const std::string &input) {
+    struct stat st {};
+    std::string reason;
+    if (stat(input.c_str(), &st) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        reason = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        reason = "not a regular file";
+    else if (access(input.c_str(), R_OK) != 0)
+        reason = std::strerror(errno);
+    if (reason.empty())
+        return true;
+    Error(WithReason(WithPath(clitexts::CannotOpen, input), reason));
+    return false;
 }
 
-} // namespace
+// The status of a run that a signal or a closed log pipe stopped.
+int StoppedStatus(const LogOutput &log) {
+    if (StopSignal != 0)
+        return 128 + StopSignal;
+    return log.BrokenPipe() ? ExitBrokenPipe : ExitFailed;
+}
 
-int main(int argc, char **argv) {
-    Options options;
-    if (const int status = ParseArguments(argc, argv, options); status >= 0)
-        return status;
-
-    ProcessUmask = umask(0);
-    umask(ProcessUmask);
-
-    // The input must be a regular file that can be read; anything else is
-    // refused here with its reason (a FIFO would otherwise block the open).
-    struct stat st {};
-    int inputError = 0;
-    if (stat(options.Input.c_str(), &st) != 0)
-        inputError = errno;
-    else if (S_ISDIR(st.st_mode))
-        inputError = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-        inputError = EINVAL;
-    else if (access(options.Input.c_str(), R_OK) != 0)
-        inputError = errno;
-    if (inputError != 0) {
-        Error(Replace("ファイル %s は開けません", options.Input) + " (" +
-              (inputError == EINVAL ? std::string("not a regular file")
-                                    : std::string(std::strerror(inputError))) +
-              ")");
-        return ExitFailed;
-    }
-
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-
-    TerminalHost host(options);
+int Divide(const Options &options, LogOutput &log) {
+    TerminalHost host(options, log);
     Division division(host);
     host.Run = &division;
     division.DryRun = options.DryRun;
@@ -379,35 +434,72 @@ int main(int argc, char **argv) {
         end = division.Run();
     } catch (const FileError &error) {
         host.ClearProgress();
-        std::fflush(stdout);
-        Error(std::string(error.what()) + (error.Reason.empty() ? "" : " (" + error.Reason + ")"));
+        log.Flush();
+        Error(WithReason(error.what(), error.Reason));
         return ExitFailed;
     }
     host.ClearProgress();
-    std::fflush(stdout);
+    log.Flush();
 
     if (host.NonTextRefused) {
-        Error(Replace(
-            "ファイル %s はテキストファイルではありません (--force-text で行ごとに読み込めます)",
-            options.Input));
+        Error(WithPath(clitexts::NotText, options.Input));
         return ExitFailed;
     }
     if (end == RunEnd::FolderDeclined) {
-        Error(Replace("ディレクトリ %s が見つかりません (--create-folder で作成できます)",
-                      options.OutputFolder));
+        Error(WithPath(clitexts::FolderMissing, options.OutputFolder));
         return ExitFailed;
     }
     if (end == RunEnd::Aborted || end == RunEnd::Stopped)
-        return ExitInterrupted;
+        return StoppedStatus(log);
 
     for (const std::string &path : host.WouldWrite)
-        std::printf("%s\n", path.c_str());
+        log.Line(path);
     if (options.List && !options.DryRun) {
-        std::string error;
-        if (!WriteListLog(division.OutputFolder, division.Log, error)) {
-            Error(error);
+        std::string bytes;
+        for (const std::string &line : division.Log)
+            bytes += line + "\r\n";
+        try {
+            division.WriteListLog(bytes);
+        } catch (const FileError &error) {
+            Error(WithReason(error.what(), error.Reason));
             return ExitFailed;
         }
     }
+    if (division.ProgramsFound() == 0) {
+        Error(clitexts::Warning + WithPath(clitexts::NoProgramLine, options.Lead));
+        return ExitNoProgram;
+    }
     return ExitCompleted;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    OpenStandardDescriptors();
+    CatchStopSignals();
+    Options options;
+    if (const int status = ParseArguments(argc, argv, options); status >= 0)
+        return status;
+    if (!CheckInput(options.Input))
+        return ExitFailed;
+
+    LogOutput log;
+    int status;
+    try {
+        status = Divide(options, log);
+    } catch (const std::bad_alloc &) {
+        Error(clitexts::OutOfMemory);
+        status = ExitFailed;
+    } catch (const std::exception &error) {
+        Error(error.what());
+        status = ExitFailed;
+    }
+    // The log must have reached standard output, all of it.
+    if (!log.Close()) {
+        if (log.BrokenPipe())
+            return status == ExitCompleted || status == ExitNoProgram ? ExitBrokenPipe : status;
+        Error(WithReason(clitexts::CannotWriteLog, std::strerror(log.Error())));
+        return status == ExitCompleted || status == ExitNoProgram ? ExitFailed : status;
+    }
+    return status;
 }

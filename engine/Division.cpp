@@ -10,19 +10,12 @@
 #include <unistd.h>
 
 #include "engine/Cp932.h"
+#include "engine/FileError.h"
 #include "engine/FolderPath.h"
 #include "engine/Texts.h"
 
 namespace segmora {
 namespace {
-
-std::string Format(const char *pattern, const std::string &path) {
-    std::string text = pattern;
-    const size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, path);
-    return text;
-}
 
 const std::string &Cp932Text(const char *utf8) {
     // The few fixed log lines, converted once each.
@@ -105,11 +98,8 @@ bool Division::CheckAbort() {
 }
 
 void Division::LoadInputFile(const std::string &fileName) {
-    struct stat st {};
-    InputKnown = stat(fileName.c_str(), &st) == 0;
-    InputDevice = st.st_dev;
-    InputInode = st.st_ino;
-
+    InputIdentity = IdentityOf(fileName);
+    InputPathLoaded = fileName;
     LoadWhole(fileName, Input);
     if (Input.Empty()) {
         LastAnswer = Host.Ask(Question::ReadNonText, texts::AskReadNonText);
@@ -119,6 +109,16 @@ void Division::LoadInputFile(const std::string &fileName) {
     Host.InputChanged();
 }
 
+void Division::CreateOutputFolder() {
+    if (DryRun)
+        return;
+    int error = 0;
+    CreateFolderPath(OutputFolder, &error);
+    if (!FolderExists(OutputFolder))
+        throw FileError(WithPath(texts::CannotCreateFolder, OutputFolder), OutputFolder,
+                        std::strerror(error != 0 ? error : ENOENT));
+}
+
 void Division::AppendToBuffer(std::string_view line) {
     OutputBuffer.append(line);
     OutputBuffer.append("\r\n");
@@ -126,80 +126,44 @@ void Division::AppendToBuffer(std::string_view line) {
 
 void Division::CreateOutputFile() {
     if (!CreatedNames.insert(OutputFileName).second &&
-        std::find(CreatedAgain.begin(), CreatedAgain.end(), OutputFileName) == CreatedAgain.end())
+        CreatedAgainNames.insert(OutputFileName).second)
         CreatedAgain.push_back(OutputFileName);
-    if (DryRun) {
-        Host.FileCreated(OutputFileName);
-        return;
-    }
-
-    const auto fail = [this](const char *pattern, int error) {
-        throw FileError(Format(pattern, OutputFileName), OutputFileName, std::strerror(error));
-    };
-    // Opened without truncating first, so that the input file itself is
-    // recognised (by device and inode, whatever the path says) and left whole.
-    // O_NONBLOCK keeps a FIFO without a reader from hanging the run.
-    const int fd = open(OutputFileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0)
-        fail(texts::CannotCreate, errno);
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        const int error = errno;
-        close(fd);
-        fail(texts::CannotCreate, error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        throw FileError(Format(texts::CannotCreate, OutputFileName), OutputFileName,
-                        "not a regular file");
-    }
-    if (InputKnown && st.st_dev == InputDevice && st.st_ino == InputInode) {
-        close(fd);
-        throw FileError(Format(texts::CannotCreate, OutputFileName) + texts::IsInputFile,
-                        OutputFileName, "it is the input file");
-    }
-    // Only a file that holds something is cut: truncating an empty file makes
-    // ext4 write the file back at its close, a flush for every new file.
-    if (st.st_size > 0 && ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        close(fd);
-        fail(texts::CannotCreate, error);
-    }
-    OutputFd = fd;
+    // Nothing is seen under the name until the program is complete.
+    if (!DryRun)
+        Output.Begin(OutputFileName, InputIdentity);
     Host.FileCreated(OutputFileName);
 }
 
-void Division::CloseOutputFile() {
-    if (OutputFd >= 0)
-        close(OutputFd);
-    OutputFd = -1;
+void Division::WriteOutputFile() {
+    if (DryRun) {
+        Host.DryRunWrote(OutputFileName, OutputBuffer);
+        return;
+    }
+    Output.Append(OutputBuffer);
+    Output.Commit();
 }
 
-void Division::WriteOutputFile() {
-    if (DryRun)
-        return;
-    const auto fail = [this](int error) {
-        CloseOutputFile();
-        throw FileError(std::string(texts::WriteError) + ": " + OutputFileName, OutputFileName,
-                        std::strerror(error));
-    };
-    // The file was created at its program-number line and stays open until
-    // its whole buffer is written here in one go.
-    const char *data = OutputBuffer.data();
-    size_t left = OutputBuffer.size();
-    while (left > 0) {
-        const ssize_t written = write(OutputFd, data, left);
-        if (written < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (written <= 0)
-            fail(written < 0 ? errno : ENOSPC);
-        data += written;
-        left -= static_cast<size_t>(written);
+std::string Division::ListLogPath() const {
+    return OutputFolder + PathSeparator + texts::ListLogName;
+}
+
+void Division::WriteListLog(std::string_view bytes) const {
+    const std::string path = ListLogPath();
+    if (CreatedNames.count(path) != 0)
+        throw FileError(WithPath(texts::CannotCreate, path) + texts::IsProgramFile, path,
+                        "a program of this run was written there");
+    WriteFileAtomically(path, bytes, LinkPolicy::Refuse, IdentityOf(InputPathLoaded));
+}
+
+void Division::ReportAtEnd() {
+    if (Input.NulPosition() != 0) {
+        std::string text = WithPath(texts::InputCutAtNul, InputPathLoaded);
+        text.replace(text.find("%1"), 2, std::to_string(Input.NulPosition()));
+        text.replace(text.find("%2"), 2, std::to_string(Input.BytesNotRead()));
+        Host.InputEndedAtNul(Input.NulPosition(), Input.BytesNotRead(), text);
     }
-    const int fd = OutputFd;
-    OutputFd = -1;
-    if (close(fd) != 0)
-        fail(errno);
+    if (!CreatedAgain.empty())
+        Host.FilesCreatedAgain(CreatedAgain);
 }
 
 void Division::PauseAfterFile() {
@@ -213,13 +177,15 @@ void Division::PauseAfterFile() {
 RunEnd Division::Run() {
     IsRunning = true;
     StopRequested = false;
+    ProgramCount = 0;
     CreatedNames.clear();
     CreatedAgain.clear();
-    // However the run ends, no output file stays open and the run is over.
+    CreatedAgainNames.clear();
+    // However the run ends, no output file is left begun and the run is over.
     struct Scope {
         Division &Run;
         ~Scope() {
-            Run.CloseOutputFile();
+            Run.Output.Discard();
             Run.IsRunning = false;
         }
     } scope{*this};
@@ -246,11 +212,17 @@ RunEnd Division::Run() {
 
     // The root "/" becomes the empty folder, which is taken as existing.
     OutputFolder = WithoutTrailingSeparator(outputFolder);
+    InputPathLoaded.clear();
     if (!OutputFolder.empty() && !FolderExists(OutputFolder)) {
+        // A file in the way is said to be one; offering to create the folder
+        // would only end in a failure to create it.
+        struct stat st {};
+        if (stat(OutputFolder.c_str(), &st) == 0)
+            throw FileError(WithPath(texts::NotAFolder, OutputFolder), OutputFolder,
+                            std::strerror(ENOTDIR));
         LastAnswer = Host.Ask(Question::CreateFolder, texts::AskCreateFolder);
         if (LastAnswer == Answer::Yes) {
-            if (!DryRun)
-                CreateFolderPath(OutputFolder);
+            CreateOutputFolder();
         } else if (LastAnswer == Answer::No) {
             Host.FolderDeclined();
             Restore();
@@ -268,8 +240,10 @@ RunEnd Division::Run() {
 
     LoadInputFile(Host.InputPath());
     AppendLog(Cp932Text(texts::LogHeader));
-    if (CheckAbort())
+    if (CheckAbort()) {
+        ReportAtEnd();
         return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
+    }
     return Scan();
 }
 
@@ -279,11 +253,6 @@ RunEnd Division::Scan() {
     Host.SetProgressPosition(0);
     // The lead letter is read once, just before the scan.
     const std::string lead = Host.LeadLetter();
-
-    const auto reportCreatedAgain = [this] {
-        if (!CreatedAgain.empty())
-            Host.FilesCreatedAgain(CreatedAgain);
-    };
 
     // No line of the view holds a line-break byte, so the line-end repair
     // has nothing to do; only the leading blanks and controls go.
@@ -304,7 +273,7 @@ RunEnd Division::Scan() {
                 Host.Pump();
                 OutputFileName.clear();
                 if (CheckAbort()) {
-                    reportCreatedAgain();
+                    ReportAtEnd();
                     return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
                 }
             }
@@ -319,6 +288,7 @@ RunEnd Division::Scan() {
             if (Host.OptionOn(Option::PercentAtHead))
                 AppendToBuffer("%");
             ++filesBegun;
+            ProgramCount = static_cast<std::size_t>(filesBegun);
         }
         // A "%" line is never copied; an empty line only while DropEmptyLines is off.
         if (line.empty() ? !Host.OptionOn(Option::DropEmptyLines) : line.front() != '%')
@@ -335,7 +305,7 @@ RunEnd Division::Scan() {
     AppendLog(Cp932Text(texts::LogCompleted));
     Host.SetStatusText({});
     Host.Pump();
-    reportCreatedAgain();
+    ReportAtEnd();
     if (StopRequested) {
         Restore();
         return RunEnd::Stopped;

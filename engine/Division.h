@@ -1,28 +1,20 @@
 #pragma once
 
-#include <stdexcept>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/FileError.h"
 #include "engine/InputText.h"
 #include "engine/RunHost.h"
+#include "engine/SafeFile.h"
 
 namespace segmora {
 
-// A failed file operation. what() is the message a person sees (it names the
-// file); Path is the file and Reason the system's own words, when it has any.
-class FileError : public std::runtime_error {
-public:
-    FileError(const std::string &message, std::string path, std::string reason)
-        : std::runtime_error(message), Path(std::move(path)), Reason(std::move(reason)) {}
-    std::string Path;
-    std::string Reason;
-};
-
-// How a run ended. A failed file operation ends it with a FileError instead.
+// How a run ended. A failed file operation ends it with a FileError instead,
+// memory running out with a MemoryError.
 enum class RunEnd {
     FieldEmpty,     // a field was empty; the focus is on the last empty one
     FolderDeclined, // the user would not have the missing folder created
@@ -50,8 +42,10 @@ public:
     explicit Division(RunHost &host) : Host(host) {}
 
     // The whole run: checks, loading, line scan, hand-off. Returns how it
-    // ended; throws FileError when an output file cannot be created or
-    // written (the files written before stay; the host restores its controls).
+    // ended; throws FileError when the output folder or an output file
+    // cannot be made or written (the files written before stay, the file
+    // being written is never left behind cut short; the host restores its
+    // controls).
     RunEnd Run();
 
     // Loads the file into Input, asking whether to read a non-text file
@@ -71,6 +65,18 @@ public:
     // Empties the log (the viewer's Back button).
     void ClearLog();
 
+    // Writes bytes (the log as it is to be saved) as List.log into the last
+    // run's output folder, atomically, keeping an existing List.log's
+    // permissions. Refuses (FileError) a List.log that is a symbolic link or
+    // no regular file, the input file itself, or a file a program of the
+    // last run was written to.
+    void WriteListLog(std::string_view bytes) const;
+    // List.log's full path for the last run.
+    std::string ListLogPath() const;
+
+    // The program-number lines the last run found (0: none).
+    std::size_t ProgramsFound() const { return ProgramCount; }
+
     // When set, the run names and logs every file but creates no folder and
     // writes no file.
     bool DryRun = false;
@@ -87,22 +93,24 @@ public:
 private:
     void AppendLog(std::string line);
     void Restore();
+    void CreateOutputFolder();
     void CreateOutputFile();
     void WriteOutputFile();
-    void CloseOutputFile();
     void PauseAfterFile();
     void AppendToBuffer(std::string_view line);
+    void ReportAtEnd();
     RunEnd Scan();
 
     RunHost &Host;
     bool StopRequested = false;
     bool IsRunning = false;
-    int OutputFd = -1;
-    bool InputKnown = false;
-    dev_t InputDevice = 0;
-    ino_t InputInode = 0;
-    std::unordered_set<std::string> CreatedNames;
-    std::vector<std::string> CreatedAgain;
+    OutputFile Output;           // the file of the program being collected
+    FileIdentity InputIdentity;  // the input file, never written over
+    std::string InputPathLoaded; // the input file as the run loaded it
+    std::size_t ProgramCount = 0;
+    std::unordered_set<std::string> CreatedNames; // every file this run made
+    std::vector<std::string> CreatedAgain;        // made twice, in order, once each
+    std::unordered_set<std::string> CreatedAgainNames;
 };
 
 } // namespace segmora

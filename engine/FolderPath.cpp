@@ -1,5 +1,6 @@
 #include "engine/FolderPath.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace segmora {
@@ -15,21 +16,25 @@ std::string WithoutTrailingSeparator(std::string_view path) {
     return std::string(path);
 }
 
-bool CreateFolderPath(const std::string &path) {
+bool CreateFolderPath(const std::string &path, int *error) {
+    if (error)
+        *error = 0;
     const std::string copy = WithoutTrailingSeparator(path);
     if (copy.empty() || copy == "/")
         return false;
+    const auto make = [error](const std::string &level) {
+        if (FolderExists(level) || mkdir(level.c_str(), 0777) == 0 || !error || *error != 0)
+            return;
+        // Something that is no folder stands at this level.
+        *error = errno == EEXIST ? ENOTDIR : errno;
+    };
     // Every separator after the first byte closes a level that must exist
     // before the next one can be made; a leading "/" is the root.
     for (size_t k = 1; k + 1 < copy.size(); ++k) {
-        if (copy[k] != PathSeparator)
-            continue;
-        const std::string level = copy.substr(0, k);
-        if (!FolderExists(level))
-            mkdir(level.c_str(), 0777);
+        if (copy[k] == PathSeparator)
+            make(copy.substr(0, k));
     }
-    if (!FolderExists(copy))
-        mkdir(copy.c_str(), 0777);
+    make(copy);
     return true;
 }
 

@@ -14,10 +14,12 @@ inline constexpr char PathSeparator = '/';
 bool FolderExists(const std::string &path);
 
 // Creates a missing folder and every missing folder above it, one level at a
-// time, ignoring failures (a later file operation reports them). Returns false
-// when the path names no folder below the root ("", "/", "//"), true when the
-// attempt was made. The leading "/" of an absolute path is never created.
-bool CreateFolderPath(const std::string &path);
+// time, going on past failures. Returns false when the path names no folder
+// below the root ("", "/", "//"), true when the attempt was made; *error,
+// when given, gets the system's error of the first level that could not be
+// made (0 when none failed). The leading "/" of an absolute path is never
+// created.
+bool CreateFolderPath(const std::string &path, int *error = nullptr);
 
 // The path less one trailing "/".
 std::string WithoutTrailingSeparator(std::string_view path);

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "engine/FileError.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -75,6 +77,12 @@ void InputText::Clear() {
     Data = nullptr;
     Length = Count = 0;
     LoneCr = false;
+    CutAt = NotRead = 0;
+}
+
+void InputText::SetCutAtNul(std::uint64_t offset, std::uint64_t size) {
+    CutAt = offset + 1;
+    NotRead = size - offset;
 }
 
 void InputText::SetText(std::unique_ptr<char[]> buffer, size_t size,
@@ -133,7 +141,12 @@ bool ReadWholeFile(const std::string &path, std::unique_ptr<char[]> &buffer, siz
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
     if (ok) {
         const size_t wanted = static_cast<size_t>(st.st_size);
-        buffer = std::make_unique_for_overwrite<char[]>(wanted + 1);
+        try {
+            buffer = std::make_unique_for_overwrite<char[]>(wanted + 1);
+        } catch (const std::bad_alloc &) {
+            close(fd);
+            throw MemoryError(wanted + 1);
+        }
         size = 0;
         // Pieces small enough to stay in the cache while they are counted.
         constexpr size_t Piece = size_t{1} << 20;
@@ -165,11 +178,19 @@ void LoadWhole(const std::string &path, InputText &view) {
     std::unique_ptr<char[]> buffer;
     size_t size = 0;
     LineBreakCounter counter;
-    if (!ReadWholeFile(path, buffer, size, &counter)) {
-        view.Clear();
+    view.Clear();
+    if (!ReadWholeFile(path, buffer, size, &counter))
         return;
-    }
+    const size_t text = counter.TextLength();
+    // The text ends at its first NUL; what follows is worth a word only when
+    // it holds data, not when the file is padded with NUL bytes.
+    bool dataAfter = false;
+    if (counter.EndedAtNul())
+        for (size_t k = text; k < size && !dataAfter; ++k)
+            dataAfter = buffer[k] != 0;
     view.SetText(std::move(buffer), size, &counter);
+    if (dataAfter)
+        view.SetCutAtNul(text, size);
 }
 
 void LoadLineByLine(const std::string &path, InputText &view) {
@@ -185,7 +206,11 @@ void LoadLineByLine(const std::string &path, InputText &view) {
     const size_t end = ctrlZ ? static_cast<size_t>(static_cast<const char *>(ctrlZ) - in) : size;
 
     std::string storage; // every line followed by LF
-    storage.reserve(end + 1);
+    try {
+        storage.reserve(end + 1);
+    } catch (const std::bad_alloc &) {
+        throw MemoryError(end + 1);
+    }
     size_t lines = 0;
     size_t pos = 0;
     while (pos < end) {

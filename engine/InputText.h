@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ public:
     size_t LineCount() const;
     bool HasLoneCr() const { return Cr > CrLf; }
     size_t TextLength() const { return Length; }
+    bool EndedAtNul() const { return Ended; }
 
 private:
     size_t Lf = 0, Cr = 0, CrLf = 0, Length = 0;
@@ -36,10 +38,20 @@ public:
     size_t LineCount() const { return Count; }
     std::string_view Text() const { return {Data, Length}; }
 
+    // When the text ended at a NUL byte and bytes other than NUL follow it
+    // (data the division leaves out): the NUL's position, counted from 1, and
+    // the bytes from it to the end of the file. 0 and 0 otherwise, also for
+    // a file padded with NUL bytes only.
+    std::uint64_t NulPosition() const { return CutAt; }
+    std::uint64_t BytesNotRead() const { return NotRead; }
+
     // Takes a buffer of size bytes as the view's text: the bytes before its
     // first 0 byte. counter, when given, has counted exactly those bytes.
     void SetText(std::unique_ptr<char[]> buffer, size_t size,
                  const LineBreakCounter *counter = nullptr);
+    // Records that the text ended at a NUL byte at offset (from 0) of a file
+    // of size bytes, when data follows it.
+    void SetCutAtNul(std::uint64_t offset, std::uint64_t size);
     // Takes the given lines (free of line breaks and 0 bytes, none empty),
     // each followed by LF in storage.
     void SetLines(std::string storage, size_t lineCount);
@@ -52,6 +64,8 @@ private:
     size_t Length = 0;
     size_t Count = 0;
     bool LoneCr = false;
+    std::uint64_t CutAt = 0;
+    std::uint64_t NotRead = 0;
 };
 
 // Reads the lines of a view from the first to the last.
@@ -69,7 +83,8 @@ private:
 };
 
 // The first way of reading: the whole file in one read. Leaves the view empty
-// when the file cannot be opened, sized or read.
+// when the file cannot be opened, sized or read; MemoryError when the file
+// does not fit in memory.
 void LoadWhole(const std::string &path, InputText &view);
 
 // The second way, as a Windows C runtime text stream reads a file: every CR
@@ -81,7 +96,8 @@ void LoadWhole(const std::string &path, InputText &view);
 void LoadLineByLine(const std::string &path, InputText &view);
 
 // Reads a whole regular file into memory, feeding counter (when given) piece
-// by piece; false when it cannot be opened or read, or is no regular file.
+// by piece; false when it cannot be opened or read, or is no regular file;
+// MemoryError when it does not fit in memory.
 bool ReadWholeFile(const std::string &path, std::unique_ptr<char[]> &buffer, size_t &size,
                    LineBreakCounter *counter = nullptr);
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace segmora {
@@ -99,12 +101,23 @@ public:
     // After a load the display shows the top of the text.
     virtual void InputChanged() = 0;
 
-    // An output file was created (or, in a dry run, would have been).
+    // An output file was begun (or, in a dry run, would have been).
     virtual void FileCreated(const std::string &path) { (void)path; }
+    // In a dry run: the bytes that would be written to the file begun last.
+    virtual void DryRunWrote(const std::string &path, std::string_view bytes) {
+        (void)path;
+        (void)bytes;
+    }
     // Output files that one run created twice: the earlier program in each was
     // replaced by the later one. Called once per run, before the result, only
     // when the list is not empty.
     virtual void FilesCreatedAgain(const std::vector<std::string> &paths) = 0;
+    // The text of the input ended at a NUL byte (position from 1) while data
+    // follows it: bytesNotRead bytes from the NUL to the end were not
+    // divided. Called once per run, before the result, when it happened;
+    // text is the message for a person (UTF-8).
+    virtual void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
+                                 const std::string &text) = 0;
 
     // Hand-off of a completed run: the whole log (CP932 lines, header and
     // closing line included). The window fills its result viewer and shows it

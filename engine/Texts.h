@@ -21,8 +21,31 @@ inline constexpr const char *StatusSuffix = "行目 :ﾃﾞｰﾀ読み込み中
 inline constexpr const char *NameLabel = "名前:";
 inline constexpr const char *WarningCaption = "警告";
 
-// Added to the cannot-create message when an output file would replace the
-// input file.
+// The log file's name, in the output folder.
+inline constexpr const char *ListLogName = "List.log";
+
+// Added to the cannot-create message when the name of an output file (or of
+// List.log) is refused: it is the input file, a symbolic link (never
+// followed, so that nothing is written outside the output folder), anything
+// but a regular file, or a file a program of this run was written to.
 inline constexpr const char *IsInputFile = "\n(入力ファイルと同じファイルです。)";
+inline constexpr const char *IsSymbolicLink = "\n(シンボリックリンクです。)";
+inline constexpr const char *NotRegularFile = "\n(通常のファイルではありません。)";
+inline constexpr const char *IsProgramFile = "\n(この分割で書いたプログラムのファイルです。)";
+
+// The output folder: a file of that name is in the way; a folder that could
+// not be created.
+inline constexpr const char *NotAFolder = "%s はディレクトリではありません";
+inline constexpr const char *CannotCreateFolder = "ディレクトリ %s を作成できません";
+
+// Memory ran out; "%s" is the number of bytes asked for.
+inline constexpr const char *OutOfMemory = "メモリが足りません (%s バイト)";
+
+// The text of the input ended at a NUL byte while other bytes follow it:
+// "%s" is the input file, %1 the NUL's position (from 1), %2 the bytes from
+// there to the end that were not divided.
+inline constexpr const char *InputCutAtNul =
+    "入力ファイル %s は %1 バイト目の NUL (0x00) で終わるものとして読み込みました。\n"
+    "その後の %2 バイトは分割していません。";
 
 } // namespace segmora::texts

@@ -1,13 +1,11 @@
 #include "mainwindow/MainWindow.h"
 
-#include <chrono>
-#include <thread>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -22,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "engine/FolderPath.h"
 #include "engine/Texts.h"
@@ -298,6 +297,8 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         // written whole) or at its end; startDivision then closes the window.
         divisionRun.RequestStop();
         closeAfterRun = true;
+        if (pauseLoop)
+            pauseLoop->quit();
         event->ignore();
         return;
     }
@@ -485,6 +486,8 @@ void MainWindow::abortDivision() {
     divisionRun.RequestAbort();
     abortButton->setEnabled(false);
     SetScreenSaver(true);
+    if (pauseLoop)
+        pauseLoop->quit();
 }
 
 void MainWindow::exitProgram() {
@@ -650,7 +653,15 @@ void MainWindow::flushDisplay() {
 
 void MainWindow::Pause(int milliseconds) {
     flushDisplay();
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    // The window keeps answering during the pause, so that Abort or a close
+    // request cuts it short.
+    if (divisionRun.AbortRequested || closeAfterRun)
+        return;
+    QEventLoop loop;
+    pauseLoop = &loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    pauseLoop = nullptr;
 }
 
 void MainWindow::SetScreenSaver(bool active) {
@@ -746,6 +757,14 @@ void MainWindow::FilesCreatedAgain(const std::vector<std::string> &paths) {
                    uiText(mainwindowtexts::RecreatedFilesMessage)
                        .arg(names.join(QLatin1Char('\n')), uiText(mainwindowtexts::NumberNames)),
                    uiText(texts::WarningCaption), QMessageBox::Warning);
+}
+
+void MainWindow::InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &text) {
+    if (closeAfterRun)
+        return;
+    flushDisplay();
+    lastAnswer =
+        Prompt::ok(this, uiText(text), uiText(texts::WarningCaption), QMessageBox::Warning);
 }
 
 void MainWindow::ShowResult(const std::vector<std::string> &log) {

@@ -18,6 +18,7 @@
 #include "settings/Settings.h"
 
 class QAction;
+class QEventLoop;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -182,6 +183,8 @@ public:
     void LogAppended(const std::string &cp932Line) override;
     void InputChanged() override;
     void FilesCreatedAgain(const std::vector<std::string> &paths) override;
+    void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
+                         const std::string &text) override;
     void ShowResult(const std::vector<std::string> &log) override;
 
 protected:
@@ -207,6 +210,7 @@ private:
     bool commandLineTaken = false;
     bool closeAfterRun = false;
     QElapsedTimer pumpTimer;
+    QEventLoop *pauseLoop = nullptr; // runs while the run pauses after a file
     QStringList pendingLog;
     int pendingLine = 0; // a line done whose display is still due; 0: none
 };

@@ -11,6 +11,7 @@
 
 #include "engine/Cp932.h"
 #include "engine/FolderPath.h"
+#include "engine/SafeFile.h"
 #include "settings/FileIo.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsTexts.h"
@@ -347,8 +348,10 @@ void SaveSettings(const std::string &iniPath, const SettingsFields &fields,
             if (!folder.empty() && !FolderExists(folder))
                 CreateFolderPath(folder);
         }
-        WriteFileAtomically(
-            iniPath, SettingsText(oldText.value_or(std::string()), fields, position), renameFile);
+        // A symbolic link is followed: the file it names is the settings file.
+        WriteFileAtomically(iniPath,
+                            SettingsText(oldText.value_or(std::string()), fields, position),
+                            LinkPolicy::Follow, {}, renameFile);
     } catch (const std::exception &) {
         std::string message = settingstexts::CannotWrite;
         message.replace(message.find("%s"), 2, iniPath);

@@ -15,7 +15,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSet>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -336,20 +335,14 @@ void ResultViewer::saveLog() {
             return;
     }
 
-    const std::string folder = links.outputFolder ? links.outputFolder() : std::string();
-    const QString path = fromNative(folder + "/" + viewertexts::LogFileName);
-    // Written beside the old file and renamed over it: a failure leaves the
-    // old file as it was.
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        const auto size = static_cast<qint64>(bytes.size());
-        written = file.write(bytes.data(), size) == size;
-        written = written ? file.commit() : (file.cancelWriting(), false);
-    }
-    if (!written) {
-        Prompt::standardError(this,
-                              uiText(texts::CannotCreate).replace(QStringLiteral("%s"), path));
+    if (!links.saveListLog)
+        return;
+    // The engine writes List.log beside the old one and renames it over it,
+    // so a failure leaves the old file as it was.
+    try {
+        links.saveListLog(bytes);
+    } catch (const std::exception &error) {
+        Prompt::standardError(this, QString::fromUtf8(error.what()));
         return;
     }
     saveButton->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QDialog>
@@ -32,9 +33,9 @@ class LogPrinter;
 
 // What the viewer reaches of the main window besides its settings.
 struct ResultViewerLinks {
-    // The last run's output folder: native path bytes, without a trailing "/"
-    // (empty for the root).
-    std::function<std::string()> outputFolder;
+    // Writes the bytes as List.log into the last run's output folder; throws
+    // (a FileError with the message to show) when that cannot be done.
+    std::function<void(std::string_view bytes)> saveListLog;
     // Empties the main window's log.
     std::function<void()> clearMainLog;
 };

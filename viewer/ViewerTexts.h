@@ -33,7 +33,4 @@ inline constexpr const char *AskUnmapped =
 // the printer's name or the file printed to.
 inline constexpr const char *PrintFailed = "%1 に印刷できません";
 
-// The log file's name, appended to the output folder with a "/".
-inline constexpr const char *LogFileName = "List.log";
-
 } // namespace segmora::viewertexts

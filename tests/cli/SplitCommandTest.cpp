@@ -1,8 +1,13 @@
 // segmora-split as a user runs it: arguments, exit status, output streams.
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -23,18 +28,41 @@ struct Result {
     std::string Out, Err;
 };
 
+// Where the child's standard output goes.
+enum class Stdout {
+    File,   // a file of the test's, read back afterwards
+    Closed, // descriptor 1 closed, as with ">&-"
+    Full,   // /dev/full, as a full disk
+    Pipe,   // the write end of a pipe whose reader has gone (PipeWriter)
+};
+
 class SplitCommandTest : public ::testing::Test {
 protected:
-    // Starts segmora-split with the arguments, its output into files.
-    pid_t Start(const std::vector<std::string> &args) {
+    // Starts segmora-split with the arguments, its output into files (or as
+    // out says); limits, when given, are set on the child before it starts.
+    pid_t Start(const std::vector<std::string> &args, Stdout out = Stdout::File,
+                std::function<void()> limits = {}) {
         const pid_t pid = fork();
         if (pid == 0) {
-            const int out =
-                open((Folder.Path / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err =
                 open((Folder.Path / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
             dup2(err, 2);
+            switch (out) {
+            case Stdout::File:
+                dup2(open((Folder.Path / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+                break;
+            case Stdout::Closed:
+                close(1);
+                break;
+            case Stdout::Full:
+                dup2(open("/dev/full", O_WRONLY), 1);
+                break;
+            case Stdout::Pipe:
+                dup2(PipeWriter, 1);
+                break;
+            }
+            if (limits)
+                limits();
             std::vector<char *> argv{const_cast<char *>(SEGMORA_SPLIT)};
             for (const std::string &arg : args)
                 argv.push_back(const_cast<char *>(arg.c_str()));
@@ -50,7 +78,10 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
                 ReadBytes(Folder.Path / "stdout"), ReadBytes(Folder.Path / "stderr")};
     }
-    Result Split(const std::vector<std::string> &args) { return Wait(Start(args)); }
+    Result Split(const std::vector<std::string> &args, Stdout out = Stdout::File,
+                 std::function<void()> limits = {}) {
+        return Wait(Start(args, out, std::move(limits)));
+    }
 
     std::string Path(const char *name) const { return (Folder.Path / name).string(); }
     size_t FileCount(const char *folder) const {
@@ -59,9 +90,34 @@ protected:
             ++count;
         return count;
     }
+    // The files of a folder, hidden ones included, by name.
+    std::map<std::string, std::string> FilesIn(const char *folder) const {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : fs::directory_iterator(Folder.Path / folder))
+            files[entry.path().filename().string()] = entry.is_symlink() ? "<link>"
+                                                      : entry.is_regular_file()
+                                                          ? ReadBytes(entry.path())
+                                                          : "<not a file>";
+        return files;
+    }
 
     TempFolder Folder;
+    int PipeWriter = -1;
 };
+
+// An input of count programs, "O<n>" and one line each, and the files they
+// give.
+std::string Programs(int count, std::map<std::string, std::string> *files = nullptr) {
+    std::string input;
+    for (int n = 1; n <= count; ++n) {
+        const std::string program =
+            "O" + std::to_string(n) + "\r\nG01 X" + std::to_string(n) + "\r\n";
+        input += program;
+        if (files)
+            (*files)["O" + std::to_string(n) + ".NC"] = program;
+    }
+    return input;
+}
 
 const std::string Example = "%\r\nO1000\r\nG00 X0\r\nM30\r\nO2000\r\nM30\r\n%\r\n";
 
@@ -104,9 +160,10 @@ TEST_F(SplitCommandTest, OptionsReachTheRun) {
     fs::create_directory(Path("out"));
     const Result result = Split({"--quiet", "--lead", "o", "--percent-head", "--percent-tail",
                                  "--drop-empty", "--number", Path("JOB.nc"), Path("out")});
-    EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(result.Out, "");
     // "o" is taken as "O", so no line matches and no file is written.
+    EXPECT_EQ(result.Status, 3) << result.Err;
+    EXPECT_EQ(result.Err, "segmora-split: 警告: プログラム番号の行がありません (先頭文字 O)\n");
+    EXPECT_EQ(result.Out, "");
     EXPECT_EQ(FileCount("out"), 0u);
 
     WriteBytes(Path("JOB.nc"), "O1\r\n\r\nA\r\nO1\r\nB\r\n");
@@ -174,21 +231,220 @@ TEST_F(SplitCommandTest, RepeatedNamesAreWarnedAbout) {
     EXPECT_NE(result.Err.find("--number"), std::string::npos);
 }
 
-TEST_F(SplitCommandTest, InterruptAbortsAtTheNextProgram) {
-    WriteBytes(Path("JOB.NC"), "O1\r\nA\r\nO2\r\nB\r\nO3\r\nC\r\n");
+// Each signal that ends a run stops it at the next program change, as Ctrl-C
+// does, also in the middle of a pause; the log says so and the status names
+// the signal.
+TEST_F(SplitCommandTest, SignalsStopTheRunAtTheNextProgram) {
+    for (const auto &[signal, status] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove_all(Path("out"));
+        fs::create_directory(Path("out"));
+        WriteBytes(Path("JOB.NC"), "O1\r\nA\r\nO2\r\nB\r\nO3\r\nC\r\n");
+        // A pause far longer than the test waits: the signal must cut it short.
+        const pid_t pid = Start({"--pause", "600", Path("JOB.NC"), Path("out")});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(Path("out/O1.NC")) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid, signal);
+        int waited = 0;
+        while (waitpid(pid, nullptr, WNOHANG | WNOWAIT) == 0 && waited++ < 400)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waited > 400)
+            kill(pid, SIGKILL); // the pause went on: fail below, do not hang
+        const Result result = Wait(pid);
+        EXPECT_EQ(result.Status, status) << result.Err;
+        EXPECT_NE(result.Out.find("O2\n -- 中止 --\n"), std::string::npos) << result.Out;
+        EXPECT_EQ(FilesIn("out"), (std::map<std::string, std::string>{{"O1.NC", "O1\r\nA\r\n"}}))
+            << "the first file whole, nothing begun for the second";
+    }
+}
+
+TEST_F(SplitCommandTest, AClosedLogPipeStopsTheRun) {
+    std::map<std::string, std::string> expected;
+    WriteBytes(Path("JOB.NC"), Programs(3000, &expected));
     fs::create_directory(Path("out"));
-    const pid_t pid = Start({"--pause", "3", Path("JOB.NC"), Path("out")});
-    // The first file is written before the first pause; interrupt during it
-    // (three seconds leave room for a slow machine).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadBytes(Path("out/O1.NC")).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    kill(pid, SIGINT);
-    const Result result = Wait(pid);
-    EXPECT_EQ(result.Status, 130);
-    EXPECT_NE(result.Out.find("O2\n -- 中止 --\n"), std::string::npos) << result.Out;
-    EXPECT_EQ(ReadBytes(Path("out/O1.NC")), "O1\r\nA\r\n");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]); // the reader is gone, as with "| head -1"
+    PipeWriter = ends[1];
+    const Result result = Split({Path("JOB.NC"), Path("out")}, Stdout::Pipe);
+    close(ends[1]);
+    EXPECT_EQ(result.Status, 141) << result.Err;
+    const auto files = FilesIn("out");
+    EXPECT_GT(files.size(), 0u);
+    EXPECT_LT(files.size(), 3000u) << "the run stopped early";
+    for (const auto &[name, bytes] : files)
+        EXPECT_EQ(bytes, expected[name]) << name << " is whole";
+}
+
+TEST_F(SplitCommandTest, TheLogReachesStandardOutputOrTheRunFails) {
+    std::map<std::string, std::string> expected;
+    WriteBytes(Path("JOB.NC"), Programs(600, &expected));
+    fs::create_directory(Path("out"));
+
+    // Closed: the log goes nowhere rather than into an output file.
+    Result result = Split({Path("JOB.NC"), Path("out")}, Stdout::Closed);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(FilesIn("out"), expected);
+
+    // On a full device: the files are written, the lost log is an error.
+    fs::remove_all(Path("out"));
+    fs::create_directory(Path("out"));
+    result = Split({Path("JOB.NC"), Path("out")}, Stdout::Full);
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_NE(result.Err.find("標準出力に書き込めません"), std::string::npos) << result.Err;
+    EXPECT_EQ(FilesIn("out"), expected);
+}
+
+// Names in the output folder that the run must not write through or over.
+TEST_F(SplitCommandTest, NothingIsWrittenThroughALinkOrOverTheInput) {
+    struct Case {
+        const char *Name;
+        std::vector<std::string> Extra; // options
+        std::string Input;              // file name of the input, under the test folder
+        std::string InputBytes;
+        const char *Lead;
+        std::function<void(const fs::path &out)> Prepare;
+        std::map<std::string, std::string> Left; // the output folder afterwards
+    };
+    const std::string example = "O1000\r\nG00 X0\r\nM30\r\nO2000\r\nM30\r\n";
+    const std::vector<Case> cases = {
+        {"a link at a program's name",
+         {},
+         "JOB.NC",
+         example,
+         "O",
+         [](const fs::path &out) { fs::create_symlink("../outside/victim", out / "O2000.NC"); },
+         {{"O1000.NC", "O1000\r\nG00 X0\r\nM30\r\n"}, {"O2000.NC", "<link>"}}},
+        {"a link at List.log",
+         {"--list"},
+         "JOB.NC",
+         example,
+         "O",
+         [](const fs::path &out) { fs::create_symlink("../outside/victim", out / "List.log"); },
+         {{"O1000.NC", "O1000\r\nG00 X0\r\nM30\r\n"},
+          {"O2000.NC", "O2000\r\nM30\r\n"},
+          {"List.log", "<link>"}}},
+        {"the input is List.log",
+         {"--list"},
+         "out/List.log",
+         example,
+         "O",
+         {},
+         {{"O1000.log", "O1000\r\nG00 X0\r\nM30\r\n"},
+          {"O2000.log", "O2000\r\nM30\r\n"},
+          {"List.log", example}}},
+        {"a program's own file is List.log",
+         {"--list"},
+         "x.log",
+         "List\r\nA\r\n",
+         "L",
+         {},
+         {{"List.log", "List\r\nA\r\n"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Path("out"));
+        fs::remove_all(Path("outside"));
+        fs::create_directory(Path("out"));
+        fs::create_directory(Path("outside"));
+        WriteBytes(Path("outside/victim"), "victim");
+        WriteBytes(Folder.Path / c.Input, c.InputBytes);
+        if (c.Prepare)
+            c.Prepare(Folder.Path / "out");
+        std::vector<std::string> args = c.Extra;
+        args.insert(args.end(),
+                    {"--quiet", "--lead", c.Lead, (Folder.Path / c.Input).string(), Path("out")});
+        const Result result = Split(args);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_NE(result.Err.find("を作成できません"), std::string::npos) << result.Err;
+        EXPECT_EQ(FilesIn("out"), c.Left);
+        EXPECT_EQ(ReadBytes(Path("outside/victim")), "victim");
+        EXPECT_FALSE(fs::exists(Path("outside/new")));
+    }
+}
+
+// A full disk mid-file: the file being written goes, the ones before stay,
+// an older file of the same name stays as it was.
+TEST_F(SplitCommandTest, AFullDiskLeavesNoFileCutShort) {
+    const std::string big = "O2\r\n" + std::string(100 * 1024, 'X') + "\r\n";
+    WriteBytes(Path("JOB.NC"), "O1\r\nA\r\n" + big + "O3\r\nC\r\n");
+    const auto check = [this](const char *folder, const Result &result) {
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_NE(result.Err.find("O2.NC"), std::string::npos) << result.Err;
+        EXPECT_EQ(FilesIn(folder), (std::map<std::string, std::string>{{"O1.NC", "O1\r\nA\r\n"},
+                                                                       {"O2.NC", "an older O2"}}));
+    };
+
+    // A limit on the file size fails the write as a full disk does.
+    fs::create_directory(Path("out"));
+    WriteBytes(Path("out/O2.NC"), "an older O2");
+    check("out", Split({"--quiet", Path("JOB.NC"), Path("out")}, Stdout::File, [] {
+              signal(SIGXFSZ, SIG_IGN);
+              const rlimit limit{64 * 1024, 64 * 1024};
+              setrlimit(RLIMIT_FSIZE, &limit);
+          }));
+
+    // A file system that really is full.
+    fs::create_directory(Path("small"));
+    if (mount("tmpfs", Path("small").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno)
+                     << "); only root can, and only where mounts are allowed";
+    WriteBytes(Path("small/O2.NC"), "an older O2");
+    const Result result = Split({"--quiet", Path("JOB.NC"), Path("small")});
+    check("small", result);
+    umount(Path("small").c_str());
+}
+
+TEST_F(SplitCommandTest, MessagesSayWhatIsWrong) {
+    WriteBytes(Path("JOB.NC"), "O1\r\nA\r\n");
+    WriteBytes(Path("file"), "x");
+    fs::create_directory(Path("out"));
+
+    Result result = Split({"--quiet", Path("JOB.NC"), Path("file")});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "segmora-split: " + Path("file") +
+                              " はディレクトリではありません (Not a directory)\n");
+
+    result = Split({"--quiet", "--create-folder", Path("JOB.NC"), Path("file/sub")});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "segmora-split: ディレクトリ " + Path("file/sub") +
+                              " を作成できません (Not a directory)\n");
+
+    // A name far too long for the file system is named, but not whole.
+    WriteBytes(Path("LONG.NC"), "O" + std::string(10 * 1024 * 1024, 'A') + "\r\n");
+    result = Split({"--quiet", Path("LONG.NC"), Path("out")});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_LT(result.Err.size(), 400u);
+    EXPECT_NE(result.Err.find("A…A"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("A.NC を作成できません (File name too long)"), std::string::npos)
+        << result.Err;
+
+    // Data after a NUL byte is not divided, and that is said.
+    WriteBytes(Path("NUL.NC"), std::string("O1\r\nA\r\n\0O2\r\nB\r\n", 15));
+    result = Split({"--quiet", Path("NUL.NC"), Path("out")});
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_NE(result.Err.find("8 バイト目の NUL"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("その後の 8 バイト"), std::string::npos) << result.Err;
     EXPECT_FALSE(fs::exists(Path("out/O2.NC")));
+}
+
+// An input larger than the memory the process may have ends in a clear
+// message, never in an abort.
+TEST_F(SplitCommandTest, AnInputLargerThanMemoryIsAClearError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    WriteBytes(Path("HUGE.NC"), "O1\r\nA\r\n");
+    ASSERT_EQ(truncate(Path("HUGE.NC").c_str(), off_t{2} << 30), 0); // a sparse 2 GiB
+    fs::create_directory(Path("out"));
+    const Result result = Split({"--quiet", Path("HUGE.NC"), Path("out")}, Stdout::File, [] {
+        const rlimit limit{512 << 20, 512 << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_NE(result.Err.find("メモリが足りません"), std::string::npos) << result.Err;
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #include "engine/Division.h"
 
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "FakeHost.h"
 #include "engine/Cp932.h"
@@ -440,6 +445,119 @@ TEST_F(DivisionTest, SecondRunHandsOverOnlyItsOwnEntries) {
     RunOn(CrLf({"O7"}));
     ASSERT_EQ(Host.Viewed.size(), 2u);
     EXPECT_EQ(LogEntries(Host.Viewed[1]), std::vector<std::string>{"O7"});
+}
+
+TEST_F(DivisionTest, DryRunPredictsEveryFileByteForByte) {
+    const std::string input = CrLf({"(HEAD)", "O1", "A", "", "%", "O2(X)", "B", "O1", "C"});
+    Host.Options[0] = Host.Options[1] = true;
+    Run.DryRun = true;
+    RunOn(input);
+    EXPECT_TRUE(Output().empty());
+    const std::map<std::string, std::string> predicted = Host.DryRunBytes;
+    Run.DryRun = false;
+    RunOn(input);
+    Files written;
+    for (const auto &[path, bytes] : predicted)
+        written[fs::path(path).filename().string()] = bytes;
+    EXPECT_EQ(Output(), written);
+}
+
+TEST_F(DivisionTest, AFailedWriteLeavesNoFileCutShort) {
+    // A file-size limit makes the second program's write fail as a full disk
+    // would; the run goes on in a child process that then reports back.
+    WriteBytes(Folder.Path / "out" / "O2.NC", "the file of an earlier run");
+    const std::string big(64 * 1024, 'X');
+    WriteBytes(Input, CrLf({"O1", "A", "O2"}) + big + "\r\n" + CrLf({"O3", "C"}));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{32 * 1024, 32 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            Run.Run();
+        } catch (const FileError &error) {
+            const bool named = error.Path == (Folder.Path / "out" / "O2.NC").string();
+            _exit(named ? 10 : 11);
+        }
+        _exit(12);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10) << "the write fails and names its file";
+    EXPECT_EQ(Output(),
+              (Files{{"O1.NC", CrLf({"O1", "A"})}, {"O2.NC", "the file of an earlier run"}}))
+        << "the earlier file stays, nothing cut short, no hidden file left";
+}
+
+TEST_F(DivisionTest, TheOutputFolderMustBeAFolderThatCanBeMade) {
+    WriteBytes(Folder.Path / "file", "x");
+    Host.Fields[RunField::OutputFolder] = (Folder.Path / "file").string();
+    try {
+        RunOn(Example);
+        FAIL() << "a file is no output folder";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.what(), (Folder.Path / "file").string() + " はディレクトリではありません");
+    }
+    EXPECT_TRUE(Host.Asked.empty()) << "no offer to create what cannot be made";
+
+    Host.Fields[RunField::OutputFolder] = (Folder.Path / "file" / "sub").string();
+    Host.Answers[Question::CreateFolder] = Answer::Yes;
+    try {
+        RunOn(Example);
+        FAIL() << "a folder below a file cannot be made";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.what(),
+                  "ディレクトリ " + (Folder.Path / "file" / "sub").string() + " を作成できません");
+        EXPECT_EQ(error.Reason, std::strerror(ENOTDIR));
+    }
+    EXPECT_FALSE(Run.Running());
+}
+
+TEST_F(DivisionTest, ATextEndingAtANulWithDataAfterItIsReported) {
+    RunOn("O1\r\nA\r\n\0O2\r\nB\r\n"s);
+    EXPECT_EQ(Output(), (Files{{"O1.NC", CrLf({"O1", "A"})}})) << "the division is unchanged";
+    ASSERT_EQ(Host.EndedAtNul.size(), 1u);
+    // "O1", CR LF, "A", CR LF: the NUL is the 8th byte, 8 bytes from it on.
+    EXPECT_EQ(Host.EndedAtNul[0].Position, 8u);
+    EXPECT_EQ(Host.EndedAtNul[0].BytesNotRead, 8u);
+    EXPECT_EQ(Host.EndedAtNul[0].Text, "入力ファイル " + Input.string() +
+                                           " は 8 バイト目の NUL (0x00) で終わるものとして読み込み"
+                                           "ました。\nその後の 8 バイトは分割していません。");
+
+    // NUL bytes only after the text (a padded tape image): nothing is lost.
+    Host.EndedAtNul.clear();
+    RunOn("O1\r\nA\r\n\0\0\0\0"s);
+    EXPECT_TRUE(Host.EndedAtNul.empty());
+}
+
+TEST_F(DivisionTest, ListLogIsWrittenOnlyWhereItHarmsNothing) {
+    RunOn(Example);
+    Run.WriteListLog("log\r\n");
+    EXPECT_EQ(ReadBytes(Folder.Path / "out" / "List.log"), "log\r\n");
+
+    // The input itself named List.log in the output folder.
+    const fs::path input = Folder.Path / "out" / "List.log";
+    WriteBytes(input, Example);
+    Host.Fields[RunField::InputPath] = input.string();
+    Run.Run();
+    EXPECT_THROW(Run.WriteListLog("log"), FileError);
+    EXPECT_EQ(ReadBytes(input), Example);
+
+    // A program whose own file is List.log.
+    fs::remove(input);
+    WriteBytes(Folder.Path / "x.log", CrLf({"List", "A"}));
+    Host.Fields[RunField::InputPath] = (Folder.Path / "x.log").string();
+    Host.Fields[RunField::LeadLetter] = "L";
+    Run.Run();
+    try {
+        Run.WriteListLog("log");
+        FAIL() << "the program's file is kept";
+    } catch (const FileError &error) {
+        EXPECT_NE(std::string(error.what()).find(texts::IsProgramFile), std::string::npos);
+    }
+    EXPECT_EQ(ReadBytes(Folder.Path / "out" / "List.log"), CrLf({"List", "A"}));
 }
 
 TEST_F(DivisionTest, DryRunNamesFilesButWritesNothing) {

@@ -27,6 +27,12 @@ public:
     std::vector<std::string> Log;
     std::vector<std::string> Created;
     std::vector<std::vector<std::string>> CreatedAgain;
+    struct NulEnd {
+        std::uint64_t Position, BytesNotRead;
+        std::string Text;
+    };
+    std::vector<NulEnd> EndedAtNul;
+    std::map<std::string, std::string> DryRunBytes;
     std::vector<std::vector<std::string>> Viewed;
     std::vector<std::string> Status;
     std::vector<bool> ScreenSaver;
@@ -73,6 +79,13 @@ public:
     void FileCreated(const std::string &path) override { Created.push_back(path); }
     void FilesCreatedAgain(const std::vector<std::string> &paths) override {
         CreatedAgain.push_back(paths);
+    }
+    void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
+                         const std::string &text) override {
+        EndedAtNul.push_back({position, bytesNotRead, text});
+    }
+    void DryRunWrote(const std::string &path, std::string_view bytes) override {
+        DryRunBytes[path] = std::string(bytes);
     }
     void ShowResult(const std::vector<std::string> &log) override { Viewed.push_back(log); }
 };

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -790,6 +791,66 @@ private slots:
         QVERIFY(box.text.contains(Out + QStringLiteral("/O1000.NC\n")));
         QVERIFY(!box.text.contains(QStringLiteral("O2000")));
         QVERIFY(box.text.contains(U(mainwindowtexts::NumberNames)));
+    }
+
+    // The pause after a file keeps the window answering; Abort cuts it short.
+    void abortCutsThePauseShort() {
+        PromptRecorder prompts;
+        SettingsFields fields;
+        fields.PauseSeconds = 600;
+        auto form = makeWindow(fields);
+        QTimer click;
+        connect(&click, &QTimer::timeout, form.get(), [&] {
+            if (QFileInfo::exists(Out + QStringLiteral("/O1000.NC")) &&
+                form->abortButton->isEnabled())
+                QTest::mouseClick(form->abortButton, Qt::LeftButton);
+        });
+        click.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        Divide(*form, CrLf({"O1000", "G01", "O2000", "G02", "O3000"}));
+        QVERIFY2(clock.elapsed() < 60000, "the pause was not cut short");
+        QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QCOMPARE(prompts.Requests[0].text, U(texts::AbortMessage));
+        CheckIdle(*form);
+    }
+
+    // Data after a NUL byte is not divided: one warning before the viewer.
+    void nulWithDataAfterItIsWarnedAbout() {
+        PromptRecorder prompts;
+        prompts.OnShow = [&](const PromptRequest &) { Events.push_back(QStringLiteral("box")); };
+        auto form = makeWindow();
+        Divide(*form, QByteArray("O1000\r\nG01\r\n\0O2000\r\n", 19));
+        QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
+        QCOMPARE(Events, std::vector<QString>({QStringLiteral("box"), QStringLiteral("viewer")}));
+        QCOMPARE(prompts.Requests[0].caption, U(texts::WarningCaption));
+        QCOMPARE(prompts.Requests[0].icon, QMessageBox::Warning);
+        QVERIFY(prompts.Requests[0].text.contains(Input));
+        QVERIFY(prompts.Requests[0].text.contains(QStringLiteral(" 13 ")));
+    }
+
+    // A file where the output folder should be, and a folder that cannot be
+    // made: said in the standard error box, the window as after any run.
+    void outputFolderThatCannotBe() {
+        PromptRecorder prompts;
+        auto form = makeWindow();
+        WriteFile(Out + QStringLiteral("/file"), "x");
+        form->outputFolderEdit->setText(Out + QStringLiteral("/file"));
+        Divide(*form, CrLf({"O1000", "G01"}));
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QCOMPARE(prompts.Requests[0].text,
+                 Prompt::standardErrorText(Out + QStringLiteral("/file") +
+                                           U(" はディレクトリではありません")));
+        QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
+
+        form->outputFolderEdit->setText(Out + QStringLiteral("/file/sub"));
+        Divide(*form, CrLf({"O1000", "G01"})); // Yes to the folder question, then the error
+        QCOMPARE(prompts.Requests.size(), size_t(3));
+        QCOMPARE(prompts.Requests[2].text,
+                 Prompt::standardErrorText(U("ディレクトリ ") + Out + QStringLiteral("/file/sub") +
+                                           U(" を作成できません")));
+        CheckIdle(*form);
     }
 
     void inputViewShowsStartOfLargeInput_data() {

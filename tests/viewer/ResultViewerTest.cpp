@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include "engine/Cp932.h"
+#include "engine/SafeFile.h"
 #include "engine/Texts.h"
 #include "ui/Prompt.h"
 #include "viewer/LogPrinter.h"
@@ -71,7 +72,10 @@ struct Fixture {
     Fixture() {
         settings = DefaultSettings();
         ResultViewerLinks links;
-        links.outputFolder = [this] { return OutputFolder; };
+        // As the main window saves: through the engine's writer.
+        links.saveListLog = [this](std::string_view bytes) {
+            WriteFileAtomically(OutputFolder + "/List.log", bytes);
+        };
         links.clearMainLog = [this] { Memo1.clear(); };
         View = std::make_unique<ResultViewer>(settings, links);
         View->setLogPrinter(logPrinter);
@@ -403,13 +407,15 @@ void ResultViewerTest::saveKeepsHandedBytes() {
 void ResultViewerTest::saveFailure_data() {
     QTest::addColumn<QString>("folder"); // under the temporary folder
     QTest::addColumn<bool>("logIsFolder");
-    QTest::newRow("folder does not exist") << "missing/deeper" << false;
-    QTest::newRow("List.log is a folder") << "" << true;
+    QTest::addColumn<QString>("why"); // the line that says why, if any
+    QTest::newRow("folder does not exist") << "missing/deeper" << false << QString();
+    QTest::newRow("List.log is a folder") << "" << true << U("\n(通常のファイルではありません。)");
 }
 
 void ResultViewerTest::saveFailure() {
     QFETCH(QString, folder);
     QFETCH(bool, logIsFolder);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString outputFolder = folder.isEmpty() ? dir.path() : dir.filePath(folder);
     const QString path = outputFolder + QStringLiteral("/List.log");
@@ -423,7 +429,8 @@ void ResultViewerTest::saveFailure() {
     QTest::mouseClick(f.View->saveButton, Qt::LeftButton);
 
     QCOMPARE(f.Boxes.size(), size_t(1));
-    QCOMPARE(f.Boxes[0].text, U("ファイル ") + path + U(" を作成できません."));
+    QCOMPARE(f.Boxes[0].text,
+             Prompt::standardErrorText(U("ファイル ") + path + U(" を作成できません") + why));
     QCOMPARE(f.Boxes[0].caption, QStringLiteral("Segmora"));
     QCOMPARE(f.Boxes[0].icon, QMessageBox::Critical);
     QVERIFY(f.View->saveButton->isEnabled());

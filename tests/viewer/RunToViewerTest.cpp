@@ -54,7 +54,7 @@ void RunToViewerTest::runEndsInViewer() {
     MainWindow window(toNative(ini), {QStringLiteral("segmora")});
     window.pumpIntervalMs = 0;
     ResultViewerLinks links;
-    links.outputFolder = [&] { return window.division().OutputFolder; };
+    links.saveListLog = [&](std::string_view bytes) { window.division().WriteListLog(bytes); };
     links.clearMainLog = [&] { window.division().ClearLog(); };
     ResultViewer viewer(window.settings, links, &window);
     LogPrinter printer;

@@ -1,0 +1,174 @@
+#include "engine/SafeFile.h"
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FakeHost.h"
+#include "engine/FileError.h"
+#include "engine/Texts.h"
+
+namespace segmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+// The names in a folder, hidden ones included: what a failure may leave.
+std::vector<std::string> Names(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    std::string Path(const char *name) const { return (Folder.Path / name).string(); }
+    TempFolder Folder;
+};
+
+TEST_F(SafeFileTest, NothingIsSeenUnderTheNameUntilTheCommit) {
+    OutputFile file;
+    file.Begin(Path("O1.NC"));
+    file.Append("O1\r\n");
+    EXPECT_TRUE(Names(Folder.Path).empty()) << "no name while the file is written";
+    file.Append("A\r\n");
+    file.Commit();
+    EXPECT_EQ(ReadBytes(Path("O1.NC")), "O1\r\nA\r\n");
+    EXPECT_EQ(Names(Folder.Path), std::vector<std::string>{"O1.NC"});
+}
+
+TEST_F(SafeFileTest, ADiscardedFileLeavesTheOldOneAsItWas) {
+    WriteBytes(Path("O1.NC"), "old");
+    {
+        OutputFile file;
+        file.Begin(Path("O1.NC"));
+        file.Append("new, but never finished");
+    } // discarded by going out of scope, as when the run fails
+    EXPECT_EQ(ReadBytes(Path("O1.NC")), "old");
+    EXPECT_EQ(Names(Folder.Path), std::vector<std::string>{"O1.NC"});
+}
+
+TEST_F(SafeFileTest, AReplacedFileKeepsItsPermissions) {
+    WriteBytes(Path("O1.NC"), "old");
+    ASSERT_EQ(chmod(Path("O1.NC").c_str(), 0640), 0);
+    OutputFile file;
+    file.Begin(Path("O1.NC"));
+    file.Append("new");
+    file.Commit();
+    struct stat st {};
+    ASSERT_EQ(stat(Path("O1.NC").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(Path("O1.NC")), "new");
+}
+
+// What may stand at an output name and is never written through or over.
+struct RefusedCase {
+    const char *Name;
+    const char *Why; // the line added to the message
+    std::function<void(const fs::path &folder, const fs::path &at)> Make;
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+class RefusedTest : public SafeFileTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedTest, NamesThatAreNeverReplaced) {
+    const fs::path outside = Folder.Path / "outside";
+    fs::create_directory(outside);
+    WriteBytes(outside / "victim", "victim");
+    fs::create_directory(Folder.Path / "out");
+    const fs::path at = Folder.Path / "out" / "O2.NC";
+    GetParam().Make(Folder.Path, at);
+    const FileIdentity input = IdentityOf((outside / "victim").string());
+    const auto names = Names(Folder.Path / "out");
+
+    for (int way = 0; way < 2; ++way) {
+        try {
+            if (way == 0) {
+                OutputFile file;
+                file.Begin(at.string(), input);
+                file.Append("program");
+                file.Commit();
+            } else {
+                WriteFileAtomically(at.string(), "log", LinkPolicy::Refuse, input);
+            }
+            ADD_FAILURE() << "no refusal, way " << way;
+        } catch (const FileError &error) {
+            std::string expected = texts::CannotCreate;
+            expected.replace(expected.find("%s"), 2, at.string());
+            EXPECT_EQ(error.what(), expected + GetParam().Why);
+            EXPECT_EQ(error.Path, at.string());
+        }
+        EXPECT_EQ(ReadBytes(outside / "victim"), "victim") << "nothing outside is touched";
+        EXPECT_EQ(Names(Folder.Path / "out"), names) << "nothing is left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedTest,
+    ::testing::Values(RefusedCase{"LinkToAFile", texts::IsSymbolicLink,
+                                  [](const fs::path &, const fs::path &at) {
+                                      fs::create_symlink("../outside/victim", at);
+                                  }},
+                      RefusedCase{"LinkToNothingYet", texts::IsSymbolicLink,
+                                  [](const fs::path &, const fs::path &at) {
+                                      fs::create_symlink("../outside/new", at);
+                                  }},
+                      RefusedCase{
+                          "Folder", texts::NotRegularFile,
+                          [](const fs::path &, const fs::path &at) { fs::create_directory(at); }},
+                      RefusedCase{"Fifo", texts::NotRegularFile,
+                                  [](const fs::path &, const fs::path &at) {
+                                      ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+                                  }},
+                      RefusedCase{"TheInputByAHardLink", texts::IsInputFile,
+                                  [](const fs::path &folder, const fs::path &at) {
+                                      fs::create_hard_link(folder / "outside" / "victim", at);
+                                  }}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(SafeFileTest, TheSettingsFileFollowsItsLink) {
+    fs::create_directory(Folder.Path / "real");
+    WriteBytes(Folder.Path / "real" / "app.INI", "old");
+    fs::create_symlink("real/app.INI", Folder.Path / "app.INI");
+    WriteFileAtomically(Path("app.INI"), "new", LinkPolicy::Follow);
+    EXPECT_TRUE(fs::is_symlink(Folder.Path / "app.INI")) << "the link stays";
+    EXPECT_EQ(ReadBytes(Folder.Path / "real" / "app.INI"), "new");
+}
+
+TEST(MessagePathTest, LongPathsKeepTheirStartAndTheirEnd) {
+    EXPECT_EQ(MessagePath("/short/path.nc"), "/short/path.nc");
+    const std::string exact(200, 'a');
+    EXPECT_EQ(MessagePath(exact), exact);
+
+    const std::string longName = "/out/" + std::string(10 * 1024 * 1024, 'A') + ".NC";
+    const std::string shown = MessagePath(longName);
+    EXPECT_LE(shown.size(), 200u);
+    EXPECT_EQ(shown.rfind("/out/A", 0), 0u);
+    EXPECT_NE(shown.find("…"), std::string::npos);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "A.NC");
+
+    // Cut between characters only: every "試" stays whole.
+    std::string japanese;
+    for (int i = 0; i < 100; ++i)
+        japanese += "試";
+    const std::string cut = MessagePath(japanese);
+    EXPECT_LE(cut.size(), 200u);
+    std::string rest = cut;
+    rest.erase(rest.find("…"), std::string("…").size());
+    EXPECT_EQ(rest.size() % 3, 0u);
+    for (size_t k = 0; k < rest.size(); k += 3)
+        EXPECT_EQ(rest.substr(k, 3), "試");
+}
+
+} // namespace
+} // namespace segmora
