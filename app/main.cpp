@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
 #include <QTranslator>
 
@@ -52,7 +53,9 @@ int main(int argc, char **argv) {
     // still be shown.
     segmora::Application app(argc, argv);
     // The program speaks Japanese, so Qt's own parts (the file dialog's
-    // labels, standard buttons) do too, whatever the session's language.
+    // labels, standard buttons, the names of file types) do too, whatever the
+    // session's language.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_ja"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -69,7 +72,7 @@ int main(int argc, char **argv) {
             segmora::makeDesktopLauncher(segmora::fromNative(executable));
         };
         mainWindow.plugins.homePage = [] { segmora::openHomePage(); };
-        mainWindow.plugins.mail = [] { segmora::openMailAddress(); };
+        mainWindow.plugins.mail = [&] { segmora::openMailAddress(&mainWindow); };
         mainWindow.plugins.versionBox = [&] {
             segmora::showAbout(&mainWindow, QString::fromStdString(mainWindow.version));
         };
@@ -79,6 +82,7 @@ int main(int argc, char **argv) {
         segmora::ResultViewerLinks viewerLinks;
         viewerLinks.saveListLog = [&](std::string_view bytes) {
             mainWindow.division().WriteListLog(bytes);
+            return mainWindow.division().ListLogPath();
         };
         viewerLinks.clearMainLog = [&] { mainWindow.division().ClearLog(); };
         segmora::ResultViewer resultViewer(mainWindow.settings, viewerLinks, &mainWindow);
@@ -103,7 +107,7 @@ int main(int argc, char **argv) {
             return segmora::OpenFileResult{dialog.selectedPath(), dialog.selectedFilterIndex()};
         };
         QObject::connect(&closer, &segmora::SignalCloser::closeRequested, &mainWindow,
-                         &QWidget::close);
+                         &segmora::MainWindow::closeForSystem);
         mainWindow.show();
         app.exec();
     } catch (const std::exception &error) {

@@ -22,6 +22,7 @@ endif()
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
   install(FILES README.md DESTINATION share/doc/segmora)
 endif()
+install(FILES doc/guide/index.html DESTINATION share/doc/segmora/guide)
 
 set(SEGMORA_PACKAGE_MAINTAINER "Segmora packagers" CACHE STRING
   "Maintainer field of the Debian package (\"Name <address>\")")

@@ -11,18 +11,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSortFilterProxyModel>
 
 #include "dialogs/DialogTexts.h"
 #include "engine/Texts.h"
 #include "settings/OpenFilter.h"
 #include "ui/DisplayText.h"
+#include "ui/FileListProxy.h"
 #include "ui/Prompt.h"
 #include "ui/UiTexts.h"
 
@@ -33,9 +36,9 @@ namespace {
 // Lists, while an entry with an empty pattern list is in force (the "no
 // extension" entry), only folders and files whose names hold no ".". The
 // file system model's own name filters cannot say "no dot anywhere".
-class NoExtensionProxy : public QSortFilterProxyModel {
+class NoExtensionProxy : public FileListProxy {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    using FileListProxy::FileListProxy;
 
     void SetActive(bool active) {
         if (active == Active)
@@ -43,9 +46,6 @@ public:
         Active = active;
         invalidateFilter();
     }
-
-    // The file system model sorts (folders first); keep its order.
-    void sort(int column, Qt::SortOrder order) override { sourceModel()->sort(column, order); }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex &parent) const override {
@@ -125,16 +125,17 @@ QString PreviewText(std::string_view bytes) {
 PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const QString &filter,
                                      const QString &initialFolder, int filterIndex,
                                      const QString &title, const QString &defaultExtension)
-    : QFileDialog(owner, title, initialFolder) {
+    : QFileDialog(owner, title, initialFolder), defaultExtension(defaultExtension) {
     setObjectName(QStringLiteral("previewOpenDialog"));
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
-    setDefaultSuffix(defaultExtension);
+    // No default suffix: Qt would put it on every typed name, also on one
+    // that exists as typed; accept() looks for the name with the default
+    // extension only when the typed one is not there.
 
     auto *proxy = new NoExtensionProxy(this);
-    noExtensionFilter = proxy;
     setProxyModel(proxy);
 
     const QByteArray filterUtf8 = filter.toUtf8();
@@ -150,14 +151,15 @@ PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const QString &filter,
     // Each entry's own patterns go to the file list: Qt reads the patterns
     // out of a name filter only when they are plain ASCII, so a user type
     // masked "*.ＮＣ" would otherwise list nothing. Blanks at the ends of a
-    // pattern ("nc2 " completes to "*.nc2 ") are no part of a file name.
+    // pattern ("nc2 " completes to "*.nc2 ") are no part of a file name,
+    // and "*.*" lists every file, also one without an extension.
     std::vector<QStringList> patterns;
     std::vector<bool> noExtension;
     for (const FilterEntry &entry : entries) {
         QStringList list;
         for (const std::string &pattern : entry.Patterns)
-            if (const QString trimmed = uiText(pattern).trimmed(); !trimmed.isEmpty())
-                list << trimmed;
+            if (const QString listed = uiText(ListingPattern(pattern)); !listed.isEmpty())
+                list << listed;
         patterns.push_back(list);
         noExtension.push_back(entry.Patterns.empty());
     }
@@ -197,6 +199,34 @@ PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const QString &filter,
         selectedItem = path;
         previewSelection();
     });
+}
+
+void PreviewOpenDialog::accept() {
+    // A typed name that is not there, but is with the default extension in
+    // any letter case ("JOB" for JOB.NC), is taken with it. Otherwise the
+    // dialog goes on as Qt's does: a name that is not there is reported as
+    // typed.
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && !defaultExtension.isEmpty()) {
+        const QFileInfo typed(files.front());
+        if (!typed.exists() && typed.suffix().isEmpty()) {
+            const QDir folder = typed.dir();
+            QStringList found =
+                folder.entryList({typed.fileName() + QLatin1Char('.') + defaultExtension},
+                                 QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            if (!found.isEmpty()) {
+                // One spelled with the extension exactly as given, if any.
+                const QString exact = typed.fileName() + QLatin1Char('.') + defaultExtension;
+                const QString path = folder.filePath(found.contains(exact) ? exact : found.front());
+                selectFile(path);
+                // While the name field has the focus, selectFile leaves it
+                // alone; what it holds is what the dialog confirms.
+                if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    edit->setText(path);
+            }
+        }
+    }
+    QFileDialog::accept();
 }
 
 QString PreviewOpenDialog::selectedPath() const {
@@ -242,6 +272,7 @@ void PreviewOpenDialog::addPreviewStrip() {
     previewView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     previewView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     previewView->setBackgroundRole(QPalette::Base);
+    previewView->setTabChangesFocus(true);
 
     previewCheck = new QCheckBox(uiText(dialogtexts::PreviewCheckCaption), this);
     previewCheck->setObjectName(QStringLiteral("previewCheck"));

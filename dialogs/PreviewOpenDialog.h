@@ -8,7 +8,6 @@
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
-class QSortFilterProxyModel;
 
 namespace segmora {
 
@@ -25,11 +24,14 @@ class PreviewOpenDialog : public QFileDialog {
 public:
     // filter: the open-dialog filter string, "display|patterns|..." (UTF-8);
     // filterIndex: the 1-based entry shown first (outside the entries: entry
-    // 1). One existing file is chosen; a typed name without an extension
-    // gets defaultExtension.
+    // 1). One existing file is chosen; a typed name that does not exist is
+    // looked for with defaultExtension, in any letter case.
     PreviewOpenDialog(QWidget *owner, const QString &filter, const QString &initialFolder,
                       int filterIndex, const QString &title,
                       const QString &defaultExtension = QStringLiteral("nc"));
+
+    // Confirms the typed or selected file (see the constructor).
+    void accept() override;
 
     // The confirmed file's full path (empty when none).
     QString selectedPath() const;
@@ -71,8 +73,8 @@ private:
 
     QString selectedItem;           // the item the file list reports as current
     QComboBox *typeCombo = nullptr; // the dialog's own file-type list
-    QSortFilterProxyModel *noExtensionFilter = nullptr;
     QStringList nameFilters;
+    QString defaultExtension;
     int extraMargin = 0; // added to the layout's bottom margin
 };
 

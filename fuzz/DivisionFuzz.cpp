@@ -4,6 +4,8 @@
 // the dry run predicted for its name (exactly the last ones when the run
 // completed), and no hidden file in progress may be left behind.
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +21,46 @@
 
 namespace {
 
-// The fuzzer's own folder, the same for every run so that nothing piles up:
-// the input file and the empty output folder in it.
+// The names in a folder; with remove, the files go too.
+std::vector<std::string> Names(const std::string &folder, bool remove) {
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (const dirent *entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            names.push_back(name);
+            if (remove)
+                std::remove((folder + "/" + name).c_str());
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Removes a scratch folder and what is in it.
+void RemoveScratch(const std::string &folder) {
+    Names(folder + "/out", true);
+    rmdir((folder + "/out").c_str());
+    Names(folder, true);
+    rmdir(folder.c_str());
+}
+
+// The fuzzer's own folder, one per process (fuzzers may run side by side):
+// the input file and the output folder in it. A fuzzer ends without cleaning
+// up (also on a finding), so the folders of processes that are gone are
+// removed first and nothing piles up.
 const std::string &Scratch() {
     static const std::string folder = [] {
-        const std::string path = "/tmp/segmora-fuzz";
+        for (const std::string &name : Names("/tmp", false)) {
+            const std::string prefix = "segmora-fuzz-";
+            if (name.rfind(prefix, 0) != 0)
+                continue;
+            const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                RemoveScratch("/tmp/" + name);
+        }
+        const std::string path = "/tmp/segmora-fuzz-" + std::to_string(getpid());
         mkdir(path.c_str(), 0700);
         mkdir((path + "/out").c_str(), 0700);
         return path;
@@ -94,20 +131,6 @@ std::string ReadFile(const std::string &path) {
     return bytes;
 }
 
-// The names in the scratch folder, which is emptied on the way.
-std::vector<std::string> TakeFolder() {
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(Folder().c_str())) {
-        while (const dirent *entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -134,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     size_t found = 0;
-    for (const std::string &name : TakeFolder()) {
+    for (const std::string &name : Names(Folder(), false)) {
         const std::string full = Folder() + "/" + name;
         const auto versions = host.Predicted.find(full);
         if (versions == host.Predicted.end())

@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -27,6 +29,7 @@
 #include "mainwindow/MainWindowTexts.h"
 #include "settings/OpenFilter.h"
 #include "ui/DisplayText.h"
+#include "ui/FileListProxy.h"
 #include "ui/Prompt.h"
 #include "ui/UiTexts.h"
 
@@ -85,6 +88,11 @@ MainWindow::MainWindow(std::string settingsPath, const QStringList &arguments,
     buildMenu();
     buildControls();
     setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    consoleReport = [](const QString &text) {
+        std::fprintf(stderr, "segmora: %s\n", text.toLocal8Bit().constData());
+    };
+    // At the session's end the desktop asks the windows to close.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { systemClose = true; });
     loadSettingsAndArguments(arguments);
 }
 
@@ -194,8 +202,9 @@ void MainWindow::buildControls() {
     inputView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     inputView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The run works on its own copy of the input (Division::Input); this
-    // view only shows it.
+    // view only shows it, and is read with the keys as well as the mouse.
     inputView->setReadOnly(true);
+    inputView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     logView = new QPlainTextEdit(client);
     logView->setObjectName(QStringLiteral("logView"));
@@ -204,6 +213,9 @@ void MainWindow::buildControls() {
     logView->setLineWrapMode(QPlainTextEdit::NoWrap);
     logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logView->setPlainText(uiText(mainwindowtexts::LogViewFirstLine));
+    // Tab moves on to the next control, as everywhere else in the window.
+    for (QPlainTextEdit *view : {inputView, logView})
+        view->setTabChangesFocus(true);
     // The program being collected is Division::OutputBuffer; it is never shown.
 
     // Drops go to the window, not as text into a field.
@@ -302,22 +314,27 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    if (saveBeforeClose())
-        event->accept();
-    else
-        event->ignore();
+    saveBeforeClose();
+    event->accept();
 }
 
-bool MainWindow::saveBeforeClose() {
+void MainWindow::saveBeforeClose() {
     try {
         SaveSettings(settingsFile, settings, WindowPosition{x(), y()});
     } catch (const std::exception &error) {
-        // The window stays open; the next close request saves again.
-        Prompt::standardError(this, QString::fromUtf8(error.what()));
-        return false;
+        // Said once; the settings are lost, but the program still ends.
+        const QString message = QString::fromUtf8(error.what());
+        if (systemClose)
+            consoleReport(Prompt::standardErrorText(message));
+        else
+            Prompt::standardError(this, message);
     }
     SetScreenSaver(true);
-    return true;
+}
+
+void MainWindow::closeForSystem() {
+    systemClose = true;
+    close();
 }
 
 // --- Files and folders reaching the window --------------------------------
@@ -428,9 +445,13 @@ void MainWindow::chooseOutputFolder() {
     if (plugins.folderDialog) {
         chosen = plugins.folderDialog(this, caption, folder);
     } else {
-        const QString picked = QFileDialog::getExistingDirectory(this, caption, folder);
-        if (!picked.isEmpty())
-            chosen = picked;
+        // Qt's own dialog, so that it speaks the program's language.
+        QFileDialog dialog(this, caption, folder);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        dialog.setProxyModel(new FileListProxy(&dialog));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().front();
     }
     // Confirmed: the chosen folder without a trailing "/" (the root stays
     // "/"). Cancelled: the folder as passed in when it exists, else empty.
@@ -747,8 +768,10 @@ void MainWindow::FilesCreatedAgain(const std::vector<std::string> &paths) {
     flushDisplay();
     constexpr size_t Listed = 20;
     QStringList names;
+    // The names only: every file is in the output folder, and a box with
+    // whole paths in it grows wider than the window.
     for (size_t k = 0; k < paths.size() && k < Listed; ++k)
-        names << fromNative(paths[k]);
+        names << fromNative(ExtractFileName(paths[k]));
     if (paths.size() > Listed)
         names << uiText(mainwindowtexts::RecreatedFilesMore)
                      .arg(static_cast<qulonglong>(paths.size() - Listed));

@@ -136,9 +136,16 @@ public:
     // What the window does on its events, menus and buttons.
     void loadSettingsAndArguments(const QStringList &arguments);
     void finishFirstShow();
-    // Saves the settings; false (after the error box) when they could not be
-    // written, and the window then stays open.
-    bool saveBeforeClose();
+    // Saves the settings. When they cannot be written the failure is
+    // reported once (a box, or consoleReport when the system closes the
+    // window) and the window closes all the same.
+    void saveBeforeClose();
+    // A close request of the system (a signal, the session's end) rather
+    // than of a person: nobody may be there to answer a box.
+    void closeForSystem();
+    // Where a failure is reported when nobody may see a box; standard error
+    // unless replaced (tests).
+    std::function<void(const QString &text)> consoleReport;
     void takeDroppedFiles(const QList<QUrl> &items);
     void filterOutputFolderKey(QChar &key);
     void chooseInputFile();
@@ -209,6 +216,7 @@ private:
     bool shown = false;
     bool commandLineTaken = false;
     bool closeAfterRun = false;
+    bool systemClose = false; // the close under way was asked for by the system
     QElapsedTimer pumpTimer;
     QEventLoop *pauseLoop = nullptr; // runs while the run pauses after a file
     QStringList pendingLog;

@@ -43,10 +43,11 @@ namespace segmora::mainwindowtexts {
 inline constexpr const char *ScreenSaverReason = "NCﾌｧｲﾙ分割中";
 
 // The warning before the viewer when a run created a file name twice; %1 is
-// the list of files, one a line, %2 the option's menu caption.
+// the list of file names, one a line, %2 the option's menu caption. Broken
+// into short lines by hand: a box would break Japanese text anywhere.
 inline constexpr const char *RecreatedFilesMessage =
-    "次のﾌｧｲﾙは同じ名前で作り直されたため、先に分割したﾌﾟﾛｸﾞﾗﾑは残っていません。\n%1\n"
-    "全てのﾌﾟﾛｸﾞﾗﾑを残すには、ｵﾌﾟｼｮﾝの「%2」を使ってください。";
+    "次のﾌｧｲﾙは同じ名前で作り直されたため、\n先に分割したﾌﾟﾛｸﾞﾗﾑは残っていません。\n\n%1\n\n"
+    "全てのﾌﾟﾛｸﾞﾗﾑを残すには、\nｵﾌﾟｼｮﾝの「%2」を使ってください。";
 // The end of that list when it is longer than shown; %1 is the rest's count.
 inline constexpr const char *RecreatedFilesMore = "ほか %1 件";
 

@@ -1,5 +1,6 @@
 #include "settings/OpenFilter.h"
 
+#include "settings/IniFile.h"
 #include "settings/SettingsTexts.h"
 
 namespace segmora {
@@ -54,6 +55,11 @@ std::vector<FilterEntry> ParseOpenFilter(std::string_view filter) {
     return entries;
 }
 
+std::string ListingPattern(std::string_view mask) {
+    const std::string_view trimmed = TrimBlanks(mask);
+    return trimmed == "*.*" ? std::string("*") : std::string(trimmed);
+}
+
 std::vector<std::string> ToNameFilters(std::string_view filter) {
     std::vector<std::string> names;
     for (const FilterEntry &entry : ParseOpenFilter(filter)) {
@@ -61,7 +67,7 @@ std::vector<std::string> ToNameFilters(std::string_view filter) {
         for (size_t i = 0; i < entry.Patterns.size(); ++i) {
             if (i > 0)
                 name += ' ';
-            name += entry.Patterns[i];
+            name += ListingPattern(entry.Patterns[i]);
         }
         name += ')';
         names.push_back(std::move(name));

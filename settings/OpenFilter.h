@@ -29,7 +29,13 @@ struct FilterEntry {
 // closing "|" still counts; an empty filter has no entries.
 std::vector<FilterEntry> ParseOpenFilter(std::string_view filter);
 
-// The entries in the form Qt's file dialog takes as name filters:
+// The pattern that lists the files a mask means: the mask without blanks at
+// its ends, and "*" for "*.*", which means every file, with an extension or
+// without one, as it does where file names need no dot.
+std::string ListingPattern(std::string_view mask);
+
+// The entries in the form Qt's file dialog takes as name filters, each
+// pattern as ListingPattern gives it:
 // "display (pattern pattern ...)". The dialog finds the patterns in the last
 // parentheses, so showing it with QFileDialog::HideNameFilterDetails shows
 // the display text as the filter string has it. An entry with no pattern

@@ -26,30 +26,64 @@ constexpr const char *SettingSection = "Setting";
 // A string value is read up to this many bytes.
 constexpr size_t MaxValueBytes = 2047;
 
+// A UTF-8 byte-order mark, as editors write it before a file's first line.
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+
 bool IsCp932LeadByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
-// The part of a stored value that is read: up to a NUL byte and at most
-// MaxValueBytes, never ending in half of a double-byte character.
-std::string_view ReadablePart(std::string_view raw) {
-    raw = raw.substr(0, raw.find('\0'));
-    if (raw.size() <= MaxValueBytes)
-        return raw;
-    size_t end = 0;
-    while (end < raw.size()) {
-        const size_t length = IsCp932LeadByte(raw[end]) ? 2 : 1;
-        if (end + length > MaxValueBytes)
-            break;
-        end += length;
-    }
-    return raw.substr(0, end);
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-std::string TextOf(std::string_view raw) {
-    return FromCp932(ReadablePart(raw));
-}
+// How the values of one settings file are written: CP932, as the program
+// writes a file, or UTF-8 when an editor saved the file with a UTF-8
+// byte-order mark (the mark says the editor wrote its text as UTF-8); such a
+// file keeps both its mark and its encoding.
+struct ValueCodec {
+    bool Utf8 = false;
+
+    // The part of a stored value that is read: up to a NUL byte and at most
+    // MaxValueBytes, never ending in half of a character.
+    std::string_view Readable(std::string_view raw) const {
+        raw = raw.substr(0, raw.find('\0'));
+        if (raw.size() <= MaxValueBytes)
+            return raw;
+        size_t end = 0;
+        if (Utf8) {
+            end = MaxValueBytes;
+            while (end > 0 && IsUtf8Continuation(raw[end]))
+                --end;
+            return raw.substr(0, end);
+        }
+        while (end < raw.size()) {
+            const size_t length = IsCp932LeadByte(raw[end]) ? 2 : 1;
+            if (end + length > MaxValueBytes)
+                break;
+            end += length;
+        }
+        return raw.substr(0, end);
+    }
+
+    // The text (UTF-8) a stored value holds. In a UTF-8 file a value that is
+    // no UTF-8 is taken as CP932 (a line the program wrote before the mark).
+    std::string Text(std::string_view raw) const {
+        const std::string_view readable = Readable(raw);
+        if (Utf8 && IsUtf8(readable))
+            return std::string(readable);
+        return FromCp932(readable);
+    }
+
+    // The bytes to store for text, written so that reading them gives text
+    // again; nothing when no plain value can do that.
+    std::optional<std::string> Plain(const std::string &text) const;
+
+    // The nearest bytes for text: "?" for what the encoding lacks, and for
+    // line breaks and NUL.
+    std::string Nearest(const std::string &text) const;
+};
 
 // Strings the plain "key=value" line cannot carry back exactly (characters
 // CP932 lacks, bytes that are not UTF-8, line breaks, NUL, blanks at either
@@ -105,78 +139,90 @@ std::optional<std::string> Unescape(std::string_view text) {
     return out;
 }
 
-// The CP932 form written to the plain key: "?" for what CP932 lacks, and
-// for line breaks and NUL.
-std::string NearestForm(const std::string &text) {
-    std::string bytes = ToCp932(text);
+std::string ValueCodec::Nearest(const std::string &text) const {
+    std::string bytes;
+    if (!Utf8) {
+        bytes = ToCp932(text);
+    } else {
+        // Bytes that are no UTF-8 become "?" one by one.
+        for (size_t k = 0; k < text.size();) {
+            size_t length = 1;
+            while (length < 4 && k + length < text.size() && IsUtf8Continuation(text[k + length]))
+                ++length;
+            const std::string_view character(text.data() + k, length);
+            bytes += IsUtf8(character) ? std::string(character) : std::string("?");
+            k += length;
+        }
+    }
     for (char &c : bytes)
         if (c == '\r' || c == '\n' || c == '\0')
             c = '?';
     return bytes;
 }
 
-// The CP932 form of text when reading it back gives text again.
-std::optional<std::string> PlainForm(const std::string &text) {
+std::optional<std::string> ValueCodec::Plain(const std::string &text) const {
     int unmapped = 0;
-    std::string bytes = ToCp932(text, &unmapped);
-    if (unmapped != 0 || bytes.find_first_of("\r\n") != std::string::npos ||
-        TrimBlanks(bytes).size() != bytes.size() || TextOf(bytes) != text)
+    std::string bytes = Utf8 ? text : ToCp932(text, &unmapped);
+    if (unmapped != 0 || (Utf8 && !IsUtf8(text)) ||
+        bytes.find_first_of("\r\n") != std::string::npos ||
+        TrimBlanks(bytes).size() != bytes.size() || Text(bytes) != text)
         return std::nullopt;
     return bytes;
 }
 
 // The exact form of a key, when it is there and agrees with the plain value.
-std::optional<std::string> ExactValue(const IniFile &ini, const char *section,
-                                      const std::string &key, const std::string &raw) {
+std::optional<std::string> ExactValue(const IniFile &ini, const ValueCodec &codec,
+                                      const char *section, const std::string &key,
+                                      const std::string &raw) {
     const std::optional<std::string> stored = ini.Read(section, key + ExactSuffix);
     if (!stored)
         return std::nullopt;
     std::optional<std::string> exact = Unescape(*stored);
-    if (!exact || TrimBlanks(NearestForm(*exact)) != raw)
+    if (!exact || TrimBlanks(codec.Nearest(*exact)) != raw)
         return std::nullopt;
     return exact;
 }
 
-std::string ReadString(const IniFile &ini, const char *section, const std::string &key,
-                       const std::string &fallback) {
+std::string ReadString(const IniFile &ini, const ValueCodec &codec, const char *section,
+                       const std::string &key, const std::string &fallback) {
     const std::optional<std::string> raw = ini.Read(section, key);
     if (!raw)
         return fallback;
-    if (std::optional<std::string> exact = ExactValue(ini, section, key, *raw))
+    if (std::optional<std::string> exact = ExactValue(ini, codec, section, key, *raw))
         return *exact;
-    return TextOf(*raw);
+    return codec.Text(*raw);
 }
 
-void WriteString(IniFile &ini, const char *section, const std::string &key,
+void WriteString(IniFile &ini, const ValueCodec &codec, const char *section, const std::string &key,
                  const std::string &text) {
     const std::string exactKey = key + ExactSuffix;
     if (const std::optional<std::string> raw = ini.Read(section, key)) {
         // An unchanged value keeps its bytes (CP932 has several codes for
         // some characters, and bytes that are not CP932 survive as well).
-        if (const std::optional<std::string> exact = ExactValue(ini, section, key, *raw)) {
+        if (const std::optional<std::string> exact = ExactValue(ini, codec, section, key, *raw)) {
             if (*exact == text) {
                 ini.Write(section, key, *raw);
                 return;
             }
-        } else if (TextOf(*raw) == text) {
+        } else if (codec.Text(*raw) == text) {
             ini.Write(section, key, *raw);
             ini.Remove(section, exactKey);
             return;
         }
     }
-    if (const std::optional<std::string> plain = PlainForm(text)) {
+    if (const std::optional<std::string> plain = codec.Plain(text)) {
         ini.Write(section, key, *plain);
         ini.Remove(section, exactKey);
         return;
     }
-    ini.Write(section, key, NearestForm(text));
+    ini.Write(section, key, codec.Nearest(text));
     ini.Write(section, exactKey, Escape(text));
 }
 
 // A whole number in decimal, or in hexadecimal after "$" or "0x", with an
 // optional sign; nothing else, and nothing outside the 32-bit range.
 std::optional<int> ParseInteger(std::string_view text) {
-    text = ReadablePart(text);
+    text = text.substr(0, text.find('\0'));
     bool negative = false;
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
         negative = text[0] == '-';
@@ -277,6 +323,10 @@ void LoadSettings(const std::string &iniPath, SettingsFields &fields, WindowPosi
 }
 
 void LoadSettingsText(std::string_view text, SettingsFields &fields, WindowPosition &position) {
+    ValueCodec codec;
+    codec.Utf8 = text.substr(0, Utf8Mark.size()) == Utf8Mark;
+    if (codec.Utf8)
+        text.remove_prefix(Utf8Mark.size());
     const IniFile ini(text);
     const SettingsFields defaults = DefaultSettings();
     const WindowPosition home;
@@ -284,10 +334,11 @@ void LoadSettingsText(std::string_view text, SettingsFields &fields, WindowPosit
     position.Left = ReadInteger(ini, MainSection, "Left", home.Left);
     position.Top = ReadInteger(ini, MainSection, "Top", home.Top);
 
-    fields.LastInputFolder = ReadString(ini, MainSection, "DirPath", defaults.LastInputFolder);
+    fields.LastInputFolder =
+        ReadString(ini, codec, MainSection, "DirPath", defaults.LastInputFolder);
     fields.ChosenOutputFolder =
-        ReadString(ini, MainSection, "ChgPath", defaults.ChosenOutputFolder);
-    fields.LeadLetter = ReadString(ini, MainSection, "oChg", defaults.LeadLetter);
+        ReadString(ini, codec, MainSection, "ChgPath", defaults.ChosenOutputFolder);
+    fields.LeadLetter = ReadString(ini, codec, MainSection, "oChg", defaults.LeadLetter);
     fields.PauseSeconds = ReadInteger(ini, MainSection, "InvTime", defaults.PauseSeconds);
     fields.PercentAtHead = ReadBool(ini, MainSection, "OP1", defaults.PercentAtHead);
     fields.PercentAtEnd = ReadBool(ini, MainSection, "OP2", defaults.PercentAtEnd);
@@ -299,20 +350,28 @@ void LoadSettingsText(std::string_view text, SettingsFields &fields, WindowPosit
     fields.ViewerHeight = ReadInteger(ini, ViewSection, "Height", defaults.ViewerHeight);
     fields.ViewerFontSize = ReadInteger(ini, ViewSection, "FontSize", defaults.ViewerFontSize);
     fields.FilterIndex = ReadInteger(ini, SettingSection, "Mask_No", defaults.FilterIndex);
-    fields.UserType1Name = ReadString(ini, SettingSection, "User1_Name", defaults.UserType1Name);
-    fields.UserType1Mask = ReadString(ini, SettingSection, "User1_Mask", defaults.UserType1Mask);
-    fields.UserType2Name = ReadString(ini, SettingSection, "User2_Name", defaults.UserType2Name);
-    fields.UserType2Mask = ReadString(ini, SettingSection, "User2_Mask", defaults.UserType2Mask);
+    fields.UserType1Name =
+        ReadString(ini, codec, SettingSection, "User1_Name", defaults.UserType1Name);
+    fields.UserType1Mask =
+        ReadString(ini, codec, SettingSection, "User1_Mask", defaults.UserType1Mask);
+    fields.UserType2Name =
+        ReadString(ini, codec, SettingSection, "User2_Name", defaults.UserType2Name);
+    fields.UserType2Mask =
+        ReadString(ini, codec, SettingSection, "User2_Mask", defaults.UserType2Mask);
 }
 
 std::string SettingsText(std::string_view oldText, const SettingsFields &fields,
                          const WindowPosition &position) {
+    ValueCodec codec;
+    codec.Utf8 = oldText.substr(0, Utf8Mark.size()) == Utf8Mark;
+    if (codec.Utf8)
+        oldText.remove_prefix(Utf8Mark.size());
     IniFile ini(oldText);
     WriteInteger(ini, MainSection, "Top", position.Top);
     WriteInteger(ini, MainSection, "Left", position.Left);
-    WriteString(ini, MainSection, "DirPath", fields.LastInputFolder);
-    WriteString(ini, MainSection, "ChgPath", fields.ChosenOutputFolder);
-    WriteString(ini, MainSection, "oChg", fields.LeadLetter);
+    WriteString(ini, codec, MainSection, "DirPath", fields.LastInputFolder);
+    WriteString(ini, codec, MainSection, "ChgPath", fields.ChosenOutputFolder);
+    WriteString(ini, codec, MainSection, "oChg", fields.LeadLetter);
     WriteInteger(ini, MainSection, "InvTime", fields.PauseSeconds);
     WriteBool(ini, MainSection, "OP1", fields.PercentAtHead);
     WriteBool(ini, MainSection, "OP2", fields.PercentAtEnd);
@@ -324,11 +383,11 @@ std::string SettingsText(std::string_view oldText, const SettingsFields &fields,
     WriteInteger(ini, ViewSection, "Height", fields.ViewerHeight);
     WriteInteger(ini, ViewSection, "FontSize", fields.ViewerFontSize);
     WriteInteger(ini, SettingSection, "Mask_No", fields.FilterIndex);
-    WriteString(ini, SettingSection, "User1_Name", fields.UserType1Name);
-    WriteString(ini, SettingSection, "User1_Mask", fields.UserType1Mask);
-    WriteString(ini, SettingSection, "User2_Name", fields.UserType2Name);
-    WriteString(ini, SettingSection, "User2_Mask", fields.UserType2Mask);
-    return ini.Text();
+    WriteString(ini, codec, SettingSection, "User1_Name", fields.UserType1Name);
+    WriteString(ini, codec, SettingSection, "User1_Mask", fields.UserType1Mask);
+    WriteString(ini, codec, SettingSection, "User2_Name", fields.UserType2Name);
+    WriteString(ini, codec, SettingSection, "User2_Mask", fields.UserType2Mask);
+    return (codec.Utf8 ? std::string(Utf8Mark) : std::string()) + ini.Text();
 }
 
 void SaveSettings(const std::string &iniPath, const SettingsFields &fields,

@@ -6,6 +6,10 @@
 
 #include "shell/DesktopLauncher.h"
 #include "shell/ShellConfig.h"
+#include "shell/ShellTexts.h"
+#include "ui/DisplayText.h"
+#include "ui/Prompt.h"
+#include "ui/UiTexts.h"
 
 namespace segmora {
 
@@ -35,10 +39,10 @@ QUrl homePageUrl(const QString &executablePath) {
     const QString configured = QString::fromUtf8(shellconfig::HomePage);
     if (!configured.isEmpty())
         return QUrl(configured);
-    const QString readme = QFileInfo(executableFolder(executablePath) +
-                                     QLatin1String("/../share/doc/segmora/README.md"))
-                               .canonicalFilePath();
-    return readme.isEmpty() ? QUrl() : QUrl::fromLocalFile(readme);
+    const QString guide = QFileInfo(executableFolder(executablePath) +
+                                    QLatin1String("/../share/doc/segmora/guide/index.html"))
+                              .canonicalFilePath();
+    return guide.isEmpty() ? QUrl() : QUrl::fromLocalFile(guide);
 }
 
 QUrl mailUrl() {
@@ -49,7 +53,12 @@ void openHomePage() {
     openUrl(homePageUrl(QCoreApplication::applicationFilePath()));
 }
 
-void openMailAddress() {
+void openMailAddress(QWidget *parent) {
+    if (QString::fromUtf8(shellconfig::SupportMail).isEmpty()) {
+        Prompt::ok(parent, uiText(shelltexts::NoMailAddress), uiText(uitexts::ApplicationTitle),
+                   QMessageBox::Information);
+        return;
+    }
     openUrl(mailUrl());
 }
 

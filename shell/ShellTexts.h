@@ -8,4 +8,7 @@ inline constexpr const char *LauncherName = "ｾｸﾞﾓﾗ";
 // The About box's application text; the version follows it with no blank.
 inline constexpr const char *AboutPrefix = "Segmora Ver";
 
+// The mail command when the build names no support address.
+inline constexpr const char *NoMailAddress = "メールの宛先が設定されていません。";
+
 } // namespace segmora::shelltexts

@@ -1,6 +1,9 @@
 #include "ui/Prompt.h"
 
+#include <algorithm>
+
 #include <QPushButton>
+#include <QScreen>
 
 #include "ui/UiTexts.h"
 
@@ -25,8 +28,25 @@ QMessageBox *Prompt::makeBox(const PromptRequest &request) {
     } else {
         box->addButton(QMessageBox::Ok);
     }
-    if (request.position)
+    if (request.position) {
         box->move(*request.position);
+    } else if (request.parent) {
+        // Centred over the window it belongs to, but never past the edges of
+        // that window's screen (a box wider than a window near the screen's
+        // edge would stick out of the screen).
+        box->adjustSize();
+        const QWidget *owner = request.parent->window();
+        QRect place(QPoint(0, 0), box->frameGeometry().size().expandedTo(box->sizeHint()));
+        place.moveCenter(owner->frameGeometry().center());
+        if (const QScreen *screen = owner->screen()) {
+            const QRect area = screen->availableGeometry();
+            place.moveLeft(
+                std::max(area.left(), std::min(place.left(), area.right() - place.width() + 1)));
+            place.moveTop(
+                std::max(area.top(), std::min(place.top(), area.bottom() - place.height() + 1)));
+        }
+        box->move(place.topLeft());
+    }
     return box;
 }
 

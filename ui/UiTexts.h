@@ -10,4 +10,7 @@ inline constexpr const char *GothicFixed = "ＭＳ ゴシック";
 inline constexpr const char *GothicProportional = "ＭＳ Ｐゴシック";
 inline constexpr const char *ApplicationTitle = "Segmora";
 
+// The type the file dialogs show for a folder.
+inline constexpr const char *FolderType = "フォルダー";
+
 } // namespace segmora::uitexts

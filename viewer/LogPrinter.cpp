@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include "ui/DisplayText.h"
 #include "viewer/ViewerTexts.h"
@@ -66,6 +68,42 @@ int LogPrinter::lineCount() const {
     return count;
 }
 
+namespace {
+
+// One line of the laid-out text and where its block stands.
+struct PrintedLine {
+    QTextLine Line;
+    QPointF BlockTopLeft;
+};
+
+// The laid-out lines in pages of the given height: each page takes the lines
+// that fit on it whole, so no line is cut at a page's foot (or drawn there a
+// second time). A line taller than a page gets a page of its own.
+std::vector<std::vector<PrintedLine>> Paginate(QTextDocument &doc, qreal pageHeight,
+                                               std::vector<qreal> &pageTops) {
+    std::vector<std::vector<PrintedLine>> pages;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    qreal pageTop = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QPointF topLeft = layout->blockBoundingRect(block).topLeft();
+        QTextLayout *lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const qreal top = topLeft.y() + line.y();
+            if (pages.empty() ||
+                (top + line.height() - pageTop > pageHeight && !pages.back().empty())) {
+                pages.emplace_back();
+                pageTops.push_back(top);
+                pageTop = top;
+            }
+            pages.back().push_back({line, topLeft});
+        }
+    }
+    return pages;
+}
+
+} // namespace
+
 bool LogPrinter::print(QPrinter &printer) {
     printer.setDocName(QString()); // the job's title: always empty
     const std::unique_ptr<QTextDocument> doc(printBuffer->document()->clone());
@@ -77,28 +115,35 @@ bool LogPrinter::print(QPrinter &printer) {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc->setDefaultTextOption(option);
     const QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
-    doc->setPageSize(page);
+    doc->setTextWidth(page.width());
+    std::vector<qreal> pageTops;
+    const std::vector<std::vector<PrintedLine>> pages = Paginate(*doc, page.height(), pageTops);
+
+    // The pages the print dialog asked for, in the order it asked for.
+    std::vector<int> chosen;
+    const bool ranged = printer.printRange() == QPrinter::PageRange;
+    for (int p = 1; p <= static_cast<int>(pages.size()); ++p)
+        if (!ranged || printer.pageRanges().contains(p))
+            chosen.push_back(p);
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(chosen.begin(), chosen.end());
+    if (chosen.empty())
+        return true; // a range beyond the last page: nothing to print
 
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    painter.setPen(Qt::black);
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);
-    const int pages = doc->pageCount();
     bool first = true;
     for (int copy = 0; copy < copies; ++copy) {
-        for (int p = 0; p < pages; ++p) {
+        for (const int p : chosen) {
             if (!first && !printer.newPage())
                 return false;
             first = false;
-            painter.save();
-            const QRectF clip(0, p * page.height(), page.width(), page.height());
-            painter.translate(0, -clip.top());
-            painter.setClipRect(clip);
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = clip;
-            context.palette.setColor(QPalette::Text, Qt::black);
-            doc->documentLayout()->draw(&painter, context);
-            painter.restore();
+            const qreal top = pageTops[static_cast<size_t>(p - 1)];
+            for (const PrintedLine &line : pages[static_cast<size_t>(p - 1)])
+                line.Line.draw(&painter, line.BlockTopLeft - QPointF(0, top));
         }
     }
     return painter.end();

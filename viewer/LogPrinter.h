@@ -33,9 +33,10 @@ public:
 
     // Prints the print buffer as one job with an empty title, over the
     // printer's whole printable area, with no header, footer or page numbers;
-    // long lines wrap, and each copy the printer cannot make itself is
-    // printed again. False when the printer could not be opened (nothing
-    // printed).
+    // long lines wrap, a line is never cut at a page's foot, and each copy
+    // the printer cannot make itself is printed again. The page range and
+    // the page order chosen in the print dialog are honoured. False when the
+    // printer could not be opened (nothing printed).
     bool print(QPrinter &printer);
 
     QTextEdit *printBuffer = nullptr; // the print buffer

@@ -1,11 +1,13 @@
 #include "viewer/ResultViewer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCollator>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -30,6 +33,10 @@
 namespace segmora {
 
 namespace {
+
+// The name label's height: the whole strip above the pages, so that a path
+// shown there after a save is not cut at its foot.
+constexpr int NameLabelHeight = 16;
 
 // The whole text of a page, exactly: no character is replaced on the way.
 QString pageText(const QPlainTextEdit *page) {
@@ -58,7 +65,7 @@ ResultViewer::ResultViewer(SettingsFields &settings, ResultViewerLinks links, QW
     QFont formFont = gothicProportionalFont(12);
     formFont.setPointSize(9);
     setFont(formFont);
-    setFixedSize(QSize(500, 500) - FrameAllowance);
+    setFixedSize(DesignedClient);
     buildControls();
 
     printDialog = [this](QPrinter &printer, int pages) {
@@ -92,7 +99,7 @@ void ResultViewer::buildControls() {
 
     nameLabel = new QLabel(uiText(viewertexts::NameLabelDesign), this);
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
-    nameLabel->setGeometry(0, 0, width(), 12);
+    nameLabel->setGeometry(0, 0, width(), NameLabelHeight);
     nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     pages = new QTabWidget(this);
@@ -108,6 +115,8 @@ void ResultViewer::buildControls() {
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         edit->setFont(pageFont(9));
+        edit->setTabChangesFocus(true); // Tab moves on, it types no tab
+
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(edit);
@@ -164,6 +173,14 @@ void ResultViewer::buildControls() {
     copyAction = contextMenu->addAction(uiText(viewertexts::CopyItem));
     copyAction->setObjectName(QStringLiteral("copyAction"));
     connect(copyAction, &QAction::triggered, this, &ResultViewer::copySelection);
+    // The saved file's path goes from the name label once the page changes.
+    connect(dividedDataView, &QPlainTextEdit::textChanged, this, [this] {
+        if (!showingSavedPath)
+            return;
+        showingSavedPath = false;
+        nameLabel->setText(handedName);
+        nameLabel->setToolTip(QString());
+    });
     dividedDataView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dividedDataView, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint &pos) { contextMenu->popup(dividedDataView->mapToGlobal(pos)); });
@@ -223,7 +240,10 @@ void ResultViewer::handOff(const std::vector<std::string> &log, const QString &n
     divisionOrderList->addItems(entries);
     sortedList->addItems(sortedEntries(entries));
     saveButton->setEnabled(true);
+    handedName = nameText;
+    showingSavedPath = false;
     nameLabel->setText(nameText);
+    nameLabel->setToolTip(QString());
 }
 
 void ResultViewer::setVisible(bool visible) {
@@ -245,17 +265,54 @@ void ResultViewer::keyPressEvent(QKeyEvent *event) {
     QDialog::keyPressEvent(event);
 }
 
+ResultViewer::Placement ResultViewer::placement(int left, int top, int width, int height,
+                                                const QList<QRect> &screens, QRect primary) {
+    // 64-bit throughout: stored values may be anything a 32-bit integer holds.
+    using Wide = std::int64_t;
+    const Wide frameWidth = FrameAllowance.width(), frameHeight = FrameAllowance.height();
+    const auto clampTo = [](Wide value, Wide low, Wide high) {
+        return std::max(low, std::min(value, std::max(low, high)));
+    };
+    // The screen that holds the stored corner, else the primary one.
+    QRect screen = primary;
+    for (const QRect &candidate : screens) {
+        if (Wide{left} >= candidate.left() && Wide{left} <= candidate.right() &&
+            Wide{top} >= candidate.top() && Wide{top} <= candidate.bottom()) {
+            screen = candidate;
+            break;
+        }
+    }
+    // At least the designed size, which shows every control; at most the
+    // screen.
+    const Wide clientWidth = clampTo(Wide{width} - frameWidth, DesignedClient.width(),
+                                     Wide{screen.width()} - frameWidth);
+    const Wide clientHeight = clampTo(Wide{height} - frameHeight, DesignedClient.height(),
+                                      Wide{screen.height()} - frameHeight);
+    const Wide outerWidth = clientWidth + frameWidth, outerHeight = clientHeight + frameHeight;
+    // Where it is stored when the whole window is on that screen; moved onto
+    // it otherwise.
+    const Wide x = clampTo(left, screen.left(), Wide{screen.left()} + screen.width() - outerWidth);
+    const Wide y = clampTo(top, screen.top(), Wide{screen.top()} + screen.height() - outerHeight);
+    return {QPoint(static_cast<int>(x), static_cast<int>(y)),
+            QSize(static_cast<int>(clientWidth), static_cast<int>(clientHeight))};
+}
+
 void ResultViewer::applyStoredGeometry() {
-    // Placed as stored, with no check: a window off the screen stays there.
-    move(settings.ViewerLeft, settings.ViewerTop);
-    const QSize requested(settings.ViewerWidth, settings.ViewerHeight);
-    const QSize client = (requested - FrameAllowance)
-                             .expandedTo(QSize(1, 1))
-                             .boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    setFixedSize(client);
-    appliedSize = client;
-    requestedSize = requested;
-    nameLabel->setGeometry(0, 0, client.width(), 12);
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const Placement placed = placement(
+        settings.ViewerLeft, settings.ViewerTop, settings.ViewerWidth, settings.ViewerHeight,
+        screens, primary ? primary->availableGeometry() : QRect(QPoint(0, 0), QSize(500, 500)));
+    move(placed.position);
+    setFixedSize(placed.client);
+    applied = placed;
+    storedLeft = settings.ViewerLeft;
+    storedTop = settings.ViewerTop;
+    storedWidth = settings.ViewerWidth;
+    storedHeight = settings.ViewerHeight;
+    nameLabel->setGeometry(0, 0, placed.client.width(), NameLabelHeight);
 
     const QFont font = pageFont(settings.ViewerFontSize);
     dividedDataView->setFont(font);
@@ -265,13 +322,22 @@ void ResultViewer::applyStoredGeometry() {
 }
 
 void ResultViewer::storeGeometry() {
-    settings.ViewerLeft = x();
-    settings.ViewerTop = y();
-    QSize outer = size() + FrameAllowance;
-    if (size() == appliedSize)
-        outer = requestedSize;
-    settings.ViewerWidth = outer.width();
-    settings.ViewerHeight = outer.height();
+    // What the user did not change is written back as it was read, also
+    // when it had to be adjusted to show the window.
+    if (pos() == applied.position) {
+        settings.ViewerLeft = storedLeft;
+        settings.ViewerTop = storedTop;
+    } else {
+        settings.ViewerLeft = x();
+        settings.ViewerTop = y();
+    }
+    if (size() == applied.client) {
+        settings.ViewerWidth = storedWidth;
+        settings.ViewerHeight = storedHeight;
+    } else {
+        settings.ViewerWidth = width() + FrameAllowance.width();
+        settings.ViewerHeight = height() + FrameAllowance.height();
+    }
 }
 
 void ResultViewer::showOrder(LogOrder order) {
@@ -339,13 +405,20 @@ void ResultViewer::saveLog() {
         return;
     // The engine writes List.log beside the old one and renames it over it,
     // so a failure leaves the old file as it was.
+    QString path;
     try {
-        links.saveListLog(bytes);
+        path = fromNative(links.saveListLog(bytes));
     } catch (const std::exception &error) {
         Prompt::standardError(this, QString::fromUtf8(error.what()));
         return;
     }
     saveButton->setEnabled(false);
+    // Where the file went, until the page changes.
+    const QString shown = uiText(viewertexts::SavedTo) + path;
+    nameLabel->setText(
+        nameLabel->fontMetrics().elidedText(shown, Qt::ElideMiddle, nameLabel->width()));
+    nameLabel->setToolTip(shown);
+    showingSavedPath = true;
 }
 
 void ResultViewer::printLog() {

@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QFont>
 #include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -33,9 +36,10 @@ class LogPrinter;
 
 // What the viewer reaches of the main window besides its settings.
 struct ResultViewerLinks {
-    // Writes the bytes as List.log into the last run's output folder; throws
-    // (a FileError with the message to show) when that cannot be done.
-    std::function<void(std::string_view bytes)> saveListLog;
+    // Writes the bytes as List.log into the last run's output folder and
+    // gives the file's path (native bytes); throws (a FileError with the
+    // message to show) when that cannot be done.
+    std::function<std::string(std::string_view bytes)> saveListLog;
     // Empties the main window's log.
     std::function<void()> clearMainLog;
 };
@@ -112,6 +116,19 @@ public:
     // their own sizes; the client area keeps the designed size, and a size
     // is written back as it was read.
     static constexpr QSize FrameAllowance{8, 27};
+    static constexpr QSize DesignedClient{492, 473};
+
+    // Where the viewer is shown and how large its client area is, from the
+    // stored View values and the screens' available areas: as stored when
+    // the whole window fits on the screen that holds its stored corner (the
+    // primary one when none does); moved onto that screen otherwise; at
+    // least the designed size (every control shown), at most the screen.
+    struct Placement {
+        QPoint position;
+        QSize client;
+    };
+    static Placement placement(int left, int top, int width, int height,
+                               const QList<QRect> &screens, QRect primary);
 
     void setVisible(bool visible) override;
     void done(int result) override;
@@ -133,11 +150,14 @@ private:
     // left as it was is saved exactly as the run logged it. A text that two
     // different byte strings decode to is left out (ambiguous).
     QHash<QString, std::string> handedBytes;
-    // The client size applyStoredGeometry last applied and the stored size
-    // it came from, so that a size too small for a window is written back
-    // as it was read.
-    QSize appliedSize;
-    QSize requestedSize;
+    // What applyStoredGeometry last applied, and the stored values it came
+    // from, so that what the user did not change is written back as read.
+    Placement applied;
+    // The name text of the last hand-off, which the name label shows again
+    // once the page no longer holds what was saved.
+    QString handedName;
+    bool showingSavedPath = false;
+    int storedLeft = 0, storedTop = 0, storedWidth = 0, storedHeight = 0;
 };
 
 } // namespace segmora

@@ -29,6 +29,9 @@ inline constexpr const char *AskUnmapped =
     "シフトJISで書けない文字が %1 個あります（最初は %2 行目）。\n"
     "「?」に置き換えて保存しますか？";
 
+// The name label after a save, before the path of List.log.
+inline constexpr const char *SavedTo = "保存しました: ";
+
 // Shown in the standard error box when the printer cannot be opened: %1 is
 // the printer's name or the file printed to.
 inline constexpr const char *PrintFailed = "%1 に印刷できません";

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,13 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "dialogs/DialogTexts.h"
 #include "settings/OpenFilter.h"
@@ -356,6 +361,11 @@ private slots:
         QTest::newRow("nc, any letter case") << 1 << (QStringList(nc) << U("sub"));
         QTest::newRow("text") << 2 << QStringList{U("c.txt"), U("sub"), U("utf16.txt")};
         QTest::newRow("user type") << 3 << QStringList{U("d.abc"), U("sub")};
+        // "*.*" lists every file, also those without an extension.
+        const QStringList all = QStringList(nc) << U("NOEXT") << U("c.txt") << U("d.abc")
+                                                << U("sub") << U("utf16.txt");
+        QTest::newRow("user type *.*") << 4 << all;
+        QTest::newRow("all files") << 5 << all;
         // (The dialog lists no FIFOs or devices at all.)
         QTest::newRow("no extension") << 6 << QStringList{U("NOEXT"), U("sub")};
     }
@@ -393,6 +403,82 @@ private slots:
         QTest::keyClick(types, Qt::Key_Down);
         QTRY_COMPARE(Listed(*dialog), (QStringList{U("d.abc"), U("sub")}));
         QVERIFY(QFile::remove(Path("e.ＮＣ")));
+    }
+
+    // A typed name is taken as typed when it is there, else with the default
+    // extension in any letter case; a name that is not there either way is
+    // reported as typed.
+    void typedNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen"); // empty: not found
+        QTest::newRow("with the extension in another case") << "JOB"
+                                                            << "JOB.NC";
+        QTest::newRow("there as typed, without an extension") << "NOEXT"
+                                                              << "NOEXT";
+        QTest::newRow("there as typed, with one") << "c.txt"
+                                                  << "c.txt";
+        QTest::newRow("not there at all") << "missing" << QString();
+    }
+
+    void typedNames() {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QVERIFY(WriteFile(Path("JOB.NC"), "O6\r\n"));
+        auto dialog = MakeDialog(5);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(typed);
+        QString refusal; // Qt's own box, which names the file it did not find
+        QTimer::singleShot(0, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                refusal = box->text();
+                box->accept();
+            }
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+        if (chosen.isEmpty()) {
+            QVERIFY(dialog->isVisible());
+            QVERIFY2(refusal.contains(typed) && !refusal.contains(typed + QStringLiteral(".")),
+                     qPrintable(refusal));
+        } else {
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->selectedPath(), Path(chosen.toUtf8().constData()));
+        }
+        QVERIFY(QFile::remove(Path("JOB.NC")));
+    }
+
+    // Sizes, dates and folders in the program's language, whatever the
+    // session's.
+    void fileListSpeaksJapanese() {
+        auto dialog = MakeDialog(5);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QTRY_VERIFY(Listed(*dialog).contains(U("lf.nc")));
+        QAbstractProxyModel *model = dialog->proxyModel();
+        auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        const QModelIndex root = view->rootIndex();
+        bool sawFile = false, sawFolder = false;
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QString name = model->index(row, 0, root).data().toString();
+            const QString size = model->index(row, 1, root).data().toString();
+            const QString type = model->index(row, 2, root).data().toString();
+            const QString date = model->index(row, 3, root).data().toString();
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"))
+                         .match(date)
+                         .hasMatch(),
+                     qPrintable(name + QStringLiteral(": ") + date));
+            if (name == U("lf.nc")) {
+                QCOMPARE(size, U("7 バイト"));
+                sawFile = true;
+            } else if (name == U("sub")) {
+                QCOMPARE(type, U("フォルダー"));
+                QCOMPARE(size, QString());
+                sawFolder = true;
+            }
+        }
+        QVERIFY(sawFile && sawFolder);
     }
 
     void arrowKeysPreviewAndConfirm() {

@@ -36,3 +36,26 @@ TEST(Cp932Test, CharactersOutsideCp932AreCountedAndReplaced) {
 
 } // namespace
 } // namespace segmora
+
+namespace segmora {
+namespace {
+
+TEST(Utf8Test, ValidAndInvalidSequences) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"O1000 G01", true},
+        {"試作 ﾌﾗﾝｼﾞ", true},
+        {"\xF0\x9F\x98\x80", true},  // beyond the basic plane
+        {"\x82\xA0", false},         // CP932 あ
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // beyond U+10FFFF
+        {"\xE8\xA9", false},         // cut short
+        {"\xE8\xA9\xA6\x80", false}, // a stray continuation byte
+    };
+    for (const auto &[text, valid] : cases)
+        EXPECT_EQ(IsUtf8(text), valid) << testing::PrintToString(text);
+}
+
+} // namespace
+} // namespace segmora

@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -788,9 +790,54 @@ private slots:
         QCOMPARE(box.caption, U(texts::WarningCaption));
         QCOMPARE(box.icon, QMessageBox::Warning);
         QVERIFY(!box.yesNo);
-        QVERIFY(box.text.contains(Out + QStringLiteral("/O1000.NC\n")));
+        QVERIFY(box.text.contains(QStringLiteral("\nO1000.NC\n")));
         QVERIFY(!box.text.contains(QStringLiteral("O2000")));
         QVERIFY(box.text.contains(U(mainwindowtexts::NumberNames)));
+        // Broken by hand into lines a box need not break, and shown within
+        // the screen, centred over the main window, however near its edge.
+        for (const QString &line : box.text.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 30, qPrintable(line));
+        form->move(0, 0);
+        PromptRequest shown = box;
+        shown.parent = form.get();
+        std::unique_ptr<QMessageBox> real(Prompt::makeBox(shown));
+        const QRect screen = form->screen()->availableGeometry();
+        QVERIFY(screen.contains(QRect(real->pos(), real->frameGeometry().size())));
+        if (real->width() <= form->width())
+            QVERIFY(qAbs(real->frameGeometry().center().x() - form->frameGeometry().center().x()) <=
+                    2);
+    }
+
+    // Tab moves between the controls and types no tab; the read-only input
+    // view scrolls with the usual keys.
+    void keysMoveAndScroll() {
+        auto form = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->logView->setFocus();
+        const QString log = form->logView->toPlainText();
+        QTest::keyClick(form->logView, Qt::Key_Tab);
+        QCOMPARE(form->logView->toPlainText(), log);
+        QVERIFY(!form->logView->hasFocus());
+
+        QByteArray lines;
+        for (int i = 1; i <= 500; ++i)
+            lines += "G01 X" + QByteArray::number(i) + "\r\n";
+        WriteFile(Input, lines);
+        form->division().LoadInputFile(toNative(Input));
+        form->inputView->setFocus();
+        QScrollBar *bar = form->inputView->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(form->inputView, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(form->inputView, Qt::Key_PageUp);
+        QVERIFY(bar->value() < bar->maximum());
+        QTest::keyClick(form->inputView, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(form->inputView, Qt::Key_PageDown);
+        QVERIFY(bar->value() > 0);
+        QTest::keyClick(form->inputView, Qt::Key_Tab);
+        QVERIFY(!form->inputView->hasFocus());
     }
 
     // The pause after a file keeps the window answering; Abort cuts it short.
@@ -1008,22 +1055,36 @@ private slots:
         QCOMPARE(position.Top, form->y());
     }
 
-    void failedSaveKeepsWindowOpen() {
+    // Settings that cannot be saved never keep the program from ending: a
+    // person's close shows the failure once, a signal's or a session's end
+    // writes it to standard error; then the window closes.
+    void failedSaveIsReportedOnceThenTheWindowCloses_data() {
+        QTest::addColumn<bool>("bySystem");
+        QTest::newRow("closed by a person") << false;
+        QTest::newRow("closed by a signal") << true;
+    }
+
+    void failedSaveIsReportedOnceThenTheWindowCloses() {
+        QFETCH(bool, bySystem);
         PromptRecorder prompts;
         auto form = makeWindow();
         // The settings file cannot be replaced: a folder stands in its place.
         QFile::remove(Ini);
         QDir().mkpath(Ini + QStringLiteral("/x"));
-        form->close();
-        QVERIFY(form->isVisible());
-        QCOMPARE(prompts.Requests.size(), size_t(1));
-        QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
-        QVERIFY(prompts.Requests[0].text.contains(Ini));
-        // Once writable again, the next request saves and closes.
-        QDir(Ini).removeRecursively();
-        form->close();
+        QStringList console;
+        form->consoleReport = [&](const QString &text) { console << text; };
+        if (bySystem)
+            form->closeForSystem();
+        else
+            QTest::mouseClick(form->exitButton, Qt::LeftButton);
         QVERIFY(!form->isVisible());
-        QVERIFY(QFileInfo(Ini).isFile());
+        const QStringList &said = bySystem ? console : prompts.Texts();
+        QCOMPARE(said.size(), qsizetype(1));
+        QVERIFY(said[0].contains(Ini));
+        QCOMPARE(prompts.Requests.size(), size_t(bySystem ? 0 : 1));
+        if (!bySystem)
+            QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
+        QVERIFY(QFileInfo(Ini).isDir());
     }
 };
 

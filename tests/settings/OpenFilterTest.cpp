@@ -67,10 +67,19 @@ TEST(ToNameFilters, DefaultFilterGivesSixEntriesInOrder) {
     const std::vector<FilterEntry> entries = ParseOpenFilter(expected::DefaultFilter);
     EXPECT_EQ(names[0], entries[0].Display + " (*.NC *.NC1 *.NC0)");
     EXPECT_EQ(names[1], entries[1].Display + " (*.TXT)");
-    EXPECT_EQ(names[2], std::string(settingstexts::DefaultUser1Name) + "(*.*) (*.*)");
-    EXPECT_EQ(names[4], entries[4].Display + " (*.*)");
+    // "*.*" lists every file, those without an extension too.
+    EXPECT_EQ(names[2], std::string(settingstexts::DefaultUser1Name) + "(*.*) (*)");
+    EXPECT_EQ(names[4], entries[4].Display + " (*)");
     EXPECT_EQ(names[5], expected::NoExtensionName);
     EXPECT_TRUE(entries[5].Patterns.empty());
+}
+
+TEST(ListingPattern, AllFilesAndBlanks) {
+    EXPECT_EQ(ListingPattern("*.*"), "*");
+    EXPECT_EQ(ListingPattern(" *.* "), "*");
+    EXPECT_EQ(ListingPattern("*.nc2 "), "*.nc2");
+    EXPECT_EQ(ListingPattern("*.*.bak"), "*.*.bak");
+    EXPECT_EQ(ListingPattern("*"), "*");
 }
 
 TEST(ParseOpenFilter, OddShapes) {

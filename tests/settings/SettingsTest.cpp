@@ -307,6 +307,29 @@ TEST_F(SettingsFile, UnchangedStringsKeepTheirBytes) {
     EXPECT_EQ(text.find(".UTF-8"), std::string::npos);
 }
 
+// An editor that saves the file as UTF-8 puts a byte-order mark first: the
+// file is read as UTF-8, its first section found, and it stays UTF-8.
+TEST_F(SettingsFile, AFileWithAUtf8MarkIsReadAndKeptAsUtf8) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string text = LoadAndSave(mark + "[Main]\r\nTop=33\r\nDirPath=/試作\r\n"
+                                                "[Setting]\r\nUser1_Name=ユーザ一\r\n");
+    WindowPosition position;
+    const SettingsFields fields = Load(&position);
+    EXPECT_EQ(position.Top, 33);
+    EXPECT_EQ(fields.LastInputFolder, "/試作");
+    EXPECT_EQ(fields.UserType1Name, "ユーザ一");
+    EXPECT_EQ(text.rfind(mark + "[Main]\r\nTop=33\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("[Main]", 1), text.rfind("[Main]")) << "no second [Main]";
+    EXPECT_NE(text.find("DirPath=/試作\r\n"), std::string::npos);
+
+    // A new text goes in as UTF-8 too.
+    SettingsFields changed = fields;
+    changed.UserType2Name = "第二";
+    SaveSettings(Ini, changed, position);
+    EXPECT_NE(ReadBytes(Ini).find("User2_Name=第二\r\n"), std::string::npos);
+    EXPECT_EQ(Load().UserType2Name, "第二");
+}
+
 TEST_F(SettingsFile, StringsAreReadUpTo2047BytesAndNeverHalfACharacter) {
     const std::string longValue(3000, 'a');
     const std::string straddling = std::string(2046, 'b') + "\x82\xA0" + "c"; // あ at 2047

@@ -18,6 +18,7 @@
 #include "shell/DesktopLauncher.h"
 #include "shell/HelpLinks.h"
 #include "shell/ShellTexts.h"
+#include "ui/Prompt.h"
 
 using namespace segmora;
 
@@ -289,43 +290,58 @@ private slots:
                  QStringList{LauncherFileName()});
     }
 
-    // The two addresses reach the URL opener.
+    // The home page (the user's guide unless the build names one) and the
+    // mail address reach the URL opener; without an address the mail
+    // command says so instead.
     void helpLinksReachTheOpener() {
         std::vector<QUrl> opened;
         setUrlOpener([&](const QUrl &url) {
             opened.push_back(url);
             return true;
         });
-        openMailAddress();
+        std::vector<PromptRequest> boxes;
+        Prompt::setHandler([&](const PromptRequest &request) {
+            boxes.push_back(request);
+            return QMessageBox::Ok;
+        });
+        QWidget owner;
+        openMailAddress(&owner);
         openHomePage();
-        QCOMPARE(opened.size(), size_t(2));
-        QCOMPARE(opened[0].toString(),
-                 QLatin1String("mailto:") + QString::fromUtf8(SEGMORA_SUPPORT_MAIL_VALUE));
-        QCOMPARE(opened[0].scheme(), QLatin1String("mailto"));
+        Prompt::setHandler({});
+        const QString mail = QString::fromUtf8(SEGMORA_SUPPORT_MAIL_VALUE);
+        QCOMPARE(opened.size(), size_t(mail.isEmpty() ? 1 : 2));
+        if (mail.isEmpty()) {
+            QCOMPARE(boxes.size(), size_t(1));
+            QCOMPARE(boxes[0].text, QString::fromUtf8(shelltexts::NoMailAddress));
+            QCOMPARE(boxes[0].parent, &owner);
+        } else {
+            QVERIFY(boxes.empty());
+            QCOMPARE(opened.front(), QUrl(QLatin1String("mailto:") + mail));
+        }
         const QString configured = QString::fromUtf8(SEGMORA_HOME_PAGE_VALUE);
         if (configured.isEmpty()) {
-            // This program runs from bin/ with a README at ../share/doc/segmora.
-            const QString readme = QFileInfo(QCoreApplication::applicationDirPath() +
-                                             QLatin1String("/../share/doc/segmora/README.md"))
-                                       .canonicalFilePath();
-            QVERIFY(!readme.isEmpty());
-            QCOMPARE(opened[1], QUrl::fromLocalFile(readme));
+            // This program runs from bin/ with a guide at ../share/doc/segmora.
+            const QString guide = QFileInfo(QCoreApplication::applicationDirPath() +
+                                            QLatin1String("/../share/doc/segmora/guide/index.html"))
+                                      .canonicalFilePath();
+            QVERIFY(!guide.isEmpty());
+            QCOMPARE(opened.back(), QUrl::fromLocalFile(guide));
         } else {
-            QCOMPARE(opened[1], QUrl(configured));
+            QCOMPARE(opened.back(), QUrl(configured));
         }
     }
 
-    // With nothing configured and no README beside the program, the home
+    // With nothing configured and no guide beside the program, the home
     // page command opens nothing rather than a dead address.
-    void homePageWithoutReadme() {
+    void homePageWithoutGuide() {
         if (!QString::fromUtf8(SEGMORA_HOME_PAGE_VALUE).isEmpty())
             QSKIP("this build sets its own home page");
         const QString executable = MakeExecutable(QStringLiteral("prefix/bin/segmora"));
         QVERIFY(homePageUrl(executable).isEmpty());
-        WriteFile(Home->path() + QLatin1String("/prefix/share/doc/segmora/README.md"), "x");
-        QCOMPARE(homePageUrl(executable),
-                 QUrl::fromLocalFile(Home->path() +
-                                     QLatin1String("/prefix/share/doc/segmora/README.md")));
+        const QString guide =
+            Home->path() + QLatin1String("/prefix/share/doc/segmora/guide/index.html");
+        WriteFile(guide, "x");
+        QCOMPARE(homePageUrl(executable), QUrl::fromLocalFile(guide));
     }
 
     void aboutApplicationText() {

@@ -1,5 +1,6 @@
 #include "viewer/ResultViewer.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -75,6 +78,7 @@ struct Fixture {
         // As the main window saves: through the engine's writer.
         links.saveListLog = [this](std::string_view bytes) {
             WriteFileAtomically(OutputFolder + "/List.log", bytes);
+            return OutputFolder + "/List.log";
         };
         links.clearMainLog = [this] { Memo1.clear(); };
         View = std::make_unique<ResultViewer>(settings, links);
@@ -118,11 +122,16 @@ private slots:
     void formShowAppliesFieldsWithoutRebuilding();
     void close_data();
     void close();
+    void placement_data();
+    void placement();
+    void unusableGeometryShownAndKept();
+    void tabMovesOn();
     void sizeWrittenBackAsRead_data();
     void sizeWrittenBackAsRead();
     void saveWritesFirstPage_data();
     void saveWritesFirstPage();
     void saveKeepsHandedBytes();
+    void saveShowsWhereTheLogWent();
     void saveFailure_data();
     void saveFailure();
     void saveUnmapped_data();
@@ -131,6 +140,7 @@ private slots:
     void pageBounds();
     void printDialogBounds_data();
     void printDialogBounds();
+    void printPageRangeAndOrder();
     void printToPdf();
     void printFailureShown();
     void realPrintDialogCancelPrintsNothing();
@@ -267,10 +277,10 @@ void ResultViewerTest::editsDiscardedOnFirstPageKeptOnSecond() {
 
 void ResultViewerTest::formShowAppliesFieldsWithoutRebuilding() {
     Fixture f;
-    f.settings.ViewerLeft = -3000; // off the screen: left there
+    f.settings.ViewerLeft = 30; // on the screen and large enough: as stored
     f.settings.ViewerTop = 40;
     f.settings.ViewerWidth = 520;
-    f.settings.ViewerHeight = 480;
+    f.settings.ViewerHeight = 510;
     f.settings.ViewerFontSize = 14;
     f.View->handOff(RunLog({U("O1")}));
     // Left as a previous showing left it.
@@ -280,8 +290,8 @@ void ResultViewerTest::formShowAppliesFieldsWithoutRebuilding() {
 
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    QCOMPARE(f.View->pos(), QPoint(-3000, 40));
-    QCOMPARE(f.View->size(), QSize(520, 480) - ResultViewer::FrameAllowance);
+    QCOMPARE(f.View->pos(), QPoint(30, 40));
+    QCOMPARE(f.View->size(), QSize(520, 510) - ResultViewer::FrameAllowance);
     QCOMPARE(f.View->minimumSize(), f.View->maximumSize()); // not resizable
     QCOMPARE(f.View->dividedDataView->font().pointSize(), 14);
     QCOMPARE(f.View->logDataView->font().pointSize(), 14);
@@ -314,6 +324,82 @@ void ResultViewerTest::close() {
     QCOMPARE(f.settings.ViewerTop, 77);
     QCOMPARE(f.settings.ViewerWidth, 500);
     QCOMPARE(f.settings.ViewerHeight, 500);
+}
+
+void ResultViewerTest::placement_data() {
+    // The stored Left, Top, Width and Height: any 32-bit values.
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QSize>("outer"); // client + frame
+    const QSize designed(500, 500);
+    const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    QTest::newRow("on the screen: as stored")
+        << 100 << 50 << 600 << 520 << QPoint(100, 50) << QSize(600, 520);
+    QTest::newRow("left of every screen, no width")
+        << -50 << 10 << 0 << 0 << QPoint(0, 10) << designed;
+    QTest::newRow("far right, as far as it goes")
+        << most << most << 500 << 500 << QPoint(1024 - 500, 768 - 500) << designed;
+    QTest::newRow("far left and up") << least << least << 500 << 500 << QPoint(0, 0) << designed;
+    QTest::newRow("larger than the screen")
+        << 10 << 10 << most << most << QPoint(0, 0) << QSize(1024, 768);
+    QTest::newRow("smallest size") << 10 << 10 << least << least << QPoint(10, 10) << designed;
+    QTest::newRow("hanging over the right edge: pulled in")
+        << 900 << 100 << 500 << 500 << QPoint(524, 100) << designed;
+    QTest::newRow("on the second screen")
+        << 1100 << 40 << 500 << 500 << QPoint(1100, 40) << designed;
+}
+
+void ResultViewerTest::placement() {
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QPoint, position);
+    QFETCH(QSize, outer);
+    // Two screens side by side; the first is the primary one.
+    const QList<QRect> screens{QRect(0, 0, 1024, 768), QRect(1024, 0, 800, 600)};
+    const ResultViewer::Placement placed =
+        ResultViewer::placement(left, top, width, height, screens, screens[0]);
+    QCOMPARE(placed.position, position);
+    QCOMPARE(placed.client + ResultViewer::FrameAllowance, outer);
+}
+
+// A stored geometry that would hide the viewer shows it on the screen, with
+// every control, and is written back as read when the user did not move it.
+void ResultViewerTest::unusableGeometryShownAndKept() {
+    Fixture f;
+    f.settings.ViewerLeft = -50;
+    f.settings.ViewerTop = 2147483647;
+    f.settings.ViewerWidth = 0;
+    f.settings.ViewerHeight = -20;
+    f.View->handOff(RunLog({U("O1")}));
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(QRect(f.View->pos(), f.View->size())));
+    QCOMPARE(f.View->size(), ResultViewer::DesignedClient);
+    QVERIFY(f.View->backButton->isVisible());
+    f.View->close();
+    QCOMPARE(f.settings.ViewerLeft, -50);
+    QCOMPARE(f.settings.ViewerTop, 2147483647);
+    QCOMPARE(f.settings.ViewerWidth, 0);
+    QCOMPARE(f.settings.ViewerHeight, -20);
+}
+
+// Tab moves between the controls; the pages take no tab characters.
+void ResultViewerTest::tabMovesOn() {
+    Fixture f;
+    f.View->handOff(RunLog({U("O1")}));
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.View.get()));
+    f.View->dividedDataView->setFocus();
+    const QString page = f.View->dividedDataView->toPlainText();
+    QTest::keyClick(f.View->dividedDataView, Qt::Key_Tab);
+    QCOMPARE(f.View->dividedDataView->toPlainText(), page);
+    QVERIFY(!f.View->dividedDataView->hasFocus());
 }
 
 void ResultViewerTest::sizeWrittenBackAsRead_data() {
@@ -402,6 +488,26 @@ void ResultViewerTest::saveKeepsHandedBytes() {
     QTest::mouseClick(f.View->saveButton, Qt::LeftButton);
     QCOMPARE(ReadAll(dir.filePath(QStringLiteral("List.log"))), Bytes(Crlf(log)));
     QVERIFY(f.Boxes.empty());
+}
+
+// After a save the name label says where List.log went, until the page
+// changes.
+void ResultViewerTest::saveShowsWhereTheLogWent() {
+    QTemporaryDir dir;
+    Fixture f;
+    f.OutputFolder = dir.path().toStdString();
+    f.View->handOff(RunLog({U("O1")}));
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    QCOMPARE(f.View->nameLabel->text(), QString());
+    QTest::mouseClick(f.View->saveButton, Qt::LeftButton);
+    const QString path = dir.filePath(QStringLiteral("List.log"));
+    QCOMPARE(f.View->nameLabel->toolTip(), U("保存しました: ") + path);
+    QVERIFY(f.View->nameLabel->text().endsWith(QStringLiteral("List.log")));
+    f.View->dividedDataView->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.View->dividedDataView, QStringLiteral("x"));
+    QCOMPARE(f.View->nameLabel->text(), QString());
+    QCOMPARE(f.View->nameLabel->toolTip(), QString());
 }
 
 void ResultViewerTest::saveFailure_data() {
@@ -543,6 +649,56 @@ void ResultViewerTest::printDialogBounds() {
     QTest::mouseClick(f.View->printButton, Qt::LeftButton);
     QCOMPARE(shownPages, pages);
     QVERIFY(f.Boxes.empty());
+}
+
+// The print dialog's page range and order are honoured, and every line is
+// printed once: none is drawn again at the foot of the page before it.
+void ResultViewerTest::printPageRangeAndOrder() {
+    QTemporaryDir dir;
+    Fixture f;
+    QStringList entries;
+    for (int i = 0; i < 300; ++i)
+        entries.append(QStringLiteral("O%1").arg(1000 + i));
+    f.View->handOff(RunLog(entries));
+    // Prints with the given range and order; gives the text of each page.
+    const auto print = [&](int from, int to, QPrinter::PageOrder order) {
+        const QString pdf =
+            dir.filePath(QStringLiteral("%1-%2-%3.pdf").arg(from).arg(to).arg(order));
+        f.View->printDialog = [&](QPrinter &printer, int) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPrintRange(from == 0 ? QPrinter::AllPages : QPrinter::PageRange);
+            if (from != 0)
+                printer.setFromTo(from, to);
+            printer.setPageOrder(order);
+            return true;
+        };
+        QTest::mouseClick(f.View->printButton, Qt::LeftButton);
+        QProcess text;
+        text.start(QStringLiteral(SEGMORA_PDFTOTEXT),
+                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        text.waitForFinished(30000);
+        QStringList pages =
+            QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+        if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+            pages.removeLast();
+        for (QString &page : pages) {
+            QStringList lines;
+            for (const QString &line : page.split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty())
+                    lines << line.trimmed();
+            page = lines.join(QLatin1Char('\n'));
+        }
+        return pages;
+    };
+
+    const QStringList all = print(0, 0, QPrinter::FirstPageFirst);
+    QVERIFY2(all.size() >= 4, qPrintable(QString::number(all.size())));
+    // Every line once, in order.
+    QCOMPARE(all.join(QLatin1Char('\n')), f.FirstPage().join(QLatin1Char('\n')));
+
+    QCOMPARE(print(2, 3, QPrinter::FirstPageFirst), all.mid(1, 2));
+    QCOMPARE(print(1, 2, QPrinter::LastPageFirst), (QStringList{all[1], all[0]}));
 }
 
 void ResultViewerTest::printToPdf() {

@@ -54,7 +54,10 @@ void RunToViewerTest::runEndsInViewer() {
     MainWindow window(toNative(ini), {QStringLiteral("segmora")});
     window.pumpIntervalMs = 0;
     ResultViewerLinks links;
-    links.saveListLog = [&](std::string_view bytes) { window.division().WriteListLog(bytes); };
+    links.saveListLog = [&](std::string_view bytes) {
+        window.division().WriteListLog(bytes);
+        return window.division().ListLogPath();
+    };
     links.clearMainLog = [&] { window.division().ClearLog(); };
     ResultViewer viewer(window.settings, links, &window);
     LogPrinter printer;

@@ -1,0 +1,39 @@
+#include "ui/FileListProxy.h"
+
+#include <QDateTime>
+#include <QFileSystemModel>
+#include <QLocale>
+
+#include "ui/DisplayText.h"
+#include "ui/UiTexts.h"
+
+namespace segmora {
+
+QVariant FileListProxy::data(const QModelIndex &index, int role) const {
+    auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+    if (!files || role != Qt::DisplayRole || !index.isValid() || index.column() == 0)
+        return QSortFilterProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    // The columns of QFileSystemModel: name, size, type, date modified.
+    switch (index.column()) {
+    case 1:
+        return files->isDir(source) ? QVariant()
+                                    : QVariant(japanese.formattedDataSize(files->size(source)));
+    case 2:
+        if (files->isDir(source))
+            return uiText(uitexts::FolderType);
+        break;
+    case 3:
+        return japanese.toString(files->lastModified(source), QLocale::ShortFormat);
+    default:
+        break;
+    }
+    return QSortFilterProxyModel::data(index, role);
+}
+
+void FileListProxy::sort(int column, Qt::SortOrder order) {
+    sourceModel()->sort(column, order);
+}
+
+} // namespace segmora
