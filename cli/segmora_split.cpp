@@ -62,7 +62,7 @@ const char *const Usage =
 
 // What --version prints; SEGMORA_VERSION is the project's version.
 const char *const Version = "segmora-split (Segmora) " SEGMORA_VERSION "\n"
-                            "Copyright (C) The Segmora developers\n"
+                            "Copyright (C) 2026 The Segmora developers\n"
                             "License GPLv3+: GNU GPL version 3 or later "
                             "<https://gnu.org/licenses/gpl.html>.\n"
                             "This is free software: you are free to change and redistribute it.\n"

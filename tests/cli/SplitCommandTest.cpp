@@ -457,8 +457,8 @@ TEST_F(SplitCommandTest, VersionNamesTheProgramAndTheProjectVersion) {
         EXPECT_EQ(result.Out.substr(0, result.Out.find('\n')),
                   "segmora-split (Segmora) " SEGMORA_VERSION)
             << option;
-        EXPECT_NE(result.Out.find("\nCopyright (C) The Segmora developers\n"), std::string::npos)
-            << result.Out;
+        EXPECT_NE(result.Out.find("\nCopyright (C) "), std::string::npos) << result.Out;
+        EXPECT_NE(result.Out.find(" The Segmora developers\n"), std::string::npos) << result.Out;
         EXPECT_NE(result.Out.find("\nLicense GPLv3+"), std::string::npos) << result.Out;
         EXPECT_EQ(result.Err, "") << option;
         EXPECT_EQ(Split({option}, Stdout::Full).Status, 1) << option;
