@@ -103,13 +103,16 @@ for line in "$(head -n 1 log.txt)" "$(sed -n 4p log.txt)"; do
 done
 
 # The completion, loaded by bash-completion from the prefix as it would be
-# from /usr: completes each option and, for the arguments, INPUT a file and
-# OUTPUT_FOLDER a folder. Prints the candidates for a command line.
+# from /usr (and not from the user's own folder): completes each option and,
+# for the arguments, INPUT a file and OUTPUT_FOLDER a folder. Prints the
+# candidates for a command line.
 completions() {
-  XDG_DATA_DIRS="$prefix/share" bash --norc --noprofile -s -- "$1" <<'EOF'
+  XDG_DATA_DIRS="$prefix/share" BASH_COMPLETION_USER_DIR="$work/none" \
+    bash --norc --noprofile -s -- "$1" <<'EOF'
 source /usr/share/bash-completion/bash_completion
 _completion_loader segmora-split
-function=$(complete -p segmora-split | sed -nE 's/.* -F ([^ ]+) .*/\1/p')
+function=$(complete -p segmora-split 2>/dev/null | sed -nE 's/.* -F ([^ ]+) .*/\1/p')
+[ -n "$function" ] || { echo "(bash-completion loaded no completion for segmora-split)"; exit; }
 COMP_LINE=$1 COMP_POINT=${#1}
 read -ra COMP_WORDS <<<"$1"
 [[ $1 == *' ' ]] && COMP_WORDS+=("")
