@@ -65,6 +65,9 @@ entry="$prefix/share/applications/org.segmora.segmora.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
 grep -qx 'Exec=segmora %f' "$entry" || fail "Exec of $entry"
 grep -qx 'Icon=segmora' "$entry" || fail "Icon of $entry"
+# The window's class is the program's file name, not the entry's: this ties
+# the two together for the desktop.
+grep -qx 'StartupWMClass=segmora' "$entry" || fail "StartupWMClass of $entry"
 
 # The metainfo, with the menu entry it launches and the icons, as a software
 # centre reads them; every issue but a pedantic hint fails.
