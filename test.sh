@@ -4,6 +4,7 @@
 # fuzz target when clang can build them.
 set -euo pipefail
 cd "$(dirname "$0")"
+segmora_test_deps=1 # the packages only the tests use, too
 source scripts/deps.sh
 
 jobs=$(nproc)

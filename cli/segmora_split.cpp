@@ -51,6 +51,7 @@ const char *const Usage =
     "  --dry-run         scan and show the log and the file names, write nothing\n"
     "  --quiet           do not print the log\n"
     "  --help            show this text\n"
+    "  --version, -V     show the program's version\n"
     "\n"
     "A file is written under its name only when it is complete; a file that cannot be\n"
     "written whole is not left behind. Ctrl-C, SIGTERM and SIGHUP stop the run at the\n"
@@ -58,6 +59,14 @@ const char *const Usage =
     "\n"
     "Exit status: 0 completed, 1 the run failed, 2 bad usage, 3 no program-number line,\n"
     "129 hang-up, 130 interrupted (Ctrl-C), 141 the log's pipe was closed, 143 terminated.\n";
+
+// What --version prints; SEGMORA_VERSION is the project's version.
+const char *const Version = "segmora-split (Segmora) " SEGMORA_VERSION "\n"
+                            "Copyright (C) 2026 The Segmora developers\n"
+                            "License GPLv3+: GNU GPL version 3 or later "
+                            "<https://gnu.org/licenses/gpl.html>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The command line's own messages; "%s" is a path.
 namespace clitexts {
@@ -163,6 +172,9 @@ int ParseArguments(int argc, char **argv, Options &options) {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
+        } else if (arg == "--version" || arg == "-V") {
+            std::fputs(Version, stdout);
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
         } else if (arg == "--lead") {
             std::string lead;

@@ -12,6 +12,13 @@ segmora_packages=(
   xvfb xauth
   poppler-utils desktop-file-utils
 )
+# What only the tests use, installed when the one who sources this sets
+# segmora_test_deps=1 (test.sh does, run.sh does not): dpkg-shlibdeps to
+# compute the package's dependencies, and the tools that judge the package,
+# its manual pages, its metainfo and its bash completion.
+if [ "${segmora_test_deps:-0}" = 1 ]; then
+  segmora_packages+=(dpkg-dev lintian man-db groff-base appstream bash-completion)
+fi
 
 segmora_install_deps() {
   local missing=() pkg

@@ -447,5 +447,24 @@ TEST_F(SplitCommandTest, AnInputLargerThanMemoryIsAClearError) {
     EXPECT_NE(result.Err.find("メモリが足りません"), std::string::npos) << result.Err;
 }
 
+// --version and -V print the program's name and the project's version first,
+// then the copyright and licence, and end at once whatever follows them; a
+// version that cannot be written is a failure.
+TEST_F(SplitCommandTest, VersionNamesTheProgramAndTheProjectVersion) {
+    for (const char *option : {"--version", "-V"}) {
+        const Result result = Split({option, "--bogus"});
+        EXPECT_EQ(result.Status, 0) << option;
+        EXPECT_EQ(result.Out.substr(0, result.Out.find('\n')),
+                  "segmora-split (Segmora) " SEGMORA_VERSION)
+            << option;
+        EXPECT_NE(result.Out.find("\nCopyright (C) "), std::string::npos) << result.Out;
+        EXPECT_NE(result.Out.find(" The Segmora developers\n"), std::string::npos) << result.Out;
+        EXPECT_NE(result.Out.find("\nLicense GPLv3+"), std::string::npos) << result.Out;
+        EXPECT_EQ(result.Err, "") << option;
+        EXPECT_EQ(Split({option}, Stdout::Full).Status, 1) << option;
+    }
+    EXPECT_NE(Split({"--help"}).Out.find("--version, -V"), std::string::npos);
+}
+
 } // namespace
 } // namespace segmora

@@ -1,16 +1,38 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix: the programs run from there, the
-# application-menu entry is valid, the icon and README are where the program
-# looks for them.
-# Usage: install_test.sh BUILD_DIR DESKTOP_FILE_VALIDATE
+# application-menu entry and the metainfo are valid, the icon and README are
+# where the program looks for them, the manual pages render without a
+# warning, the bash completion completes. Then cpack -G DEB from the build
+# tree: the package holds all of it and lintian reports no error and no
+# warning.
+#
+# A sanitizer build's package is built and checked but not given to lintian:
+# its programs need the sanitizer runtimes, which no distribution ships them
+# with, and lintian judges what would be shipped.
+#
+# Usage: install_test.sh BUILD_DIR VERSION SANITIZED CPACK
+#   VERSION    the project's version, which every part must carry
+#   SANITIZED  1 for a sanitizer build, else 0
 set -euo pipefail
 build=$1
-validate=$2
+version=$2
+sanitized=$3
+cpack=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix with blank"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+need() { command -v "$1" >/dev/null || fail "$1 is missing (Debian package $2)"; }
+need desktop-file-validate desktop-file-utils
+need appstreamcli appstream
+need groff groff-base
+need man man-db
+need dpkg-deb dpkg
+[ -r /usr/share/bash-completion/bash_completion ] ||
+  fail "bash completion is missing (Debian package bash-completion)"
+[ "$sanitized" = 1 ] || need lintian lintian
+export LC_ALL=C.UTF-8
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
   { cat "$work/install.log" >&2; fail "cmake --install"; }
@@ -23,21 +45,143 @@ for size in 16 24 32 48 64 128 256; do
 done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/segmora.svg" ] || fail "scalable icon"
 [ -s "$prefix/share/doc/segmora/README.md" ] || fail "README"
+[ -s "$prefix/share/doc/segmora/guide/index.html" ] || fail "the user's guide"
 
 # segmora-split runs from the prefix, from another folder, and divides a file.
 cd "$work"
 "$prefix/bin/segmora-split" --help >help.txt || fail "segmora-split --help exit status $?"
 grep -q -- '--help' help.txt || fail "segmora-split --help printed no usage"
+"$prefix/bin/segmora-split" --version >version.txt || fail "segmora-split --version exit status $?"
+[ "$(head -n 1 version.txt)" = "segmora-split (Segmora) $version" ] ||
+  fail "segmora-split --version printed: $(cat version.txt)"
 printf 'O1000\r\nG0 X1\r\nO2000\r\nG1 Y2\r\n' >JOB.NC
 mkdir out
 "$prefix/bin/segmora-split" --quiet JOB.NC out/ || fail "segmora-split run exit status $?"
 [ "$(cat out/O1000.NC)" = "$(printf 'O1000\r\nG0 X1\r')" ] || fail "O1000.NC: $(od -c out/O1000.NC)"
 [ "$(cat out/O2000.NC)" = "$(printf 'O2000\r\nG1 Y2\r')" ] || fail "O2000.NC: $(od -c out/O2000.NC)"
+"$prefix/bin/segmora-split" --dry-run JOB.NC out/ >log.txt || fail "segmora-split --dry-run exit status $?"
 
-entry="$prefix/share/applications/segmora.desktop"
+entry="$prefix/share/applications/org.segmora.segmora.desktop"
 [ -s "$entry" ] || fail "no application-menu entry"
-[ -n "$validate" ] || fail "desktop-file-validate is missing (Debian package desktop-file-utils)"
-"$validate" "$entry" || fail "desktop-file-validate refused $entry"
+desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
 grep -qx 'Exec=segmora %f' "$entry" || fail "Exec of $entry"
 grep -qx 'Icon=segmora' "$entry" || fail "Icon of $entry"
+# The window's class is the program's file name, not the entry's: this ties
+# the two together for the desktop.
+grep -qx 'StartupWMClass=segmora' "$entry" || fail "StartupWMClass of $entry"
+
+# The metainfo, with the menu entry it launches and the icons, as a software
+# centre reads them; every issue but a pedantic hint fails.
+metainfo="$prefix/share/metainfo/org.segmora.segmora.metainfo.xml"
+[ -s "$metainfo" ] || fail "no metainfo"
+appstreamcli validate-tree --pedantic --no-net --strict "$prefix" >appstream.txt 2>&1 ||
+  { cat appstream.txt >&2; fail "appstreamcli refused the installed tree"; }
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+for program in segmora segmora-split; do
+  grep -q "<binary>$program</binary>" "$metainfo" || fail "the metainfo does not provide $program"
+done
+
+# The manual pages: compressed as Debian wants (the bytes of gzip -9n),
+# rendered by man without a warning and by groff with all warnings on, the
+# version in their footer. segmora-split's page has an entry for every
+# option of --help and quotes the log's first and last lines as the program
+# prints them.
+for page in segmora segmora-split; do
+  file="$prefix/share/man/man1/$page.1.gz"
+  [ -s "$file" ] || fail "no manual page $page.1.gz"
+  gzip -dc "$file" >"$page.1"
+  gzip -9n -c "$page.1" | cmp -s - "$file" || fail "$page.1.gz is not compressed with gzip -9n"
+  groff -k -Tutf8 -ww -z -man "$page.1" 2>groff.txt || fail "groff failed on $page.1"
+  [ ! -s groff.txt ] || { cat groff.txt >&2; fail "groff warns about $page.1"; }
+  MANWIDTH=80 man --warnings -l "$file" >"$page.txt" 2>man.txt || fail "man -l $page.1.gz"
+  [ ! -s man.txt ] || { cat man.txt >&2; fail "man warns about $page.1.gz"; }
+  tail -n 1 "$page.txt" | grep -q "^Segmora $version " || fail "$page.1 footer: $(tail -n 1 "$page.txt")"
+done
+sed -n '/^OPTIONS$/,/^EXIT STATUS$/p' segmora-split.txt | grep -E '^ {7}-' |
+  grep -oE -- '--?[A-Za-z][a-z-]*' >documented.txt
+for option in $(grep -oE -- '(^|[ ,])--?[A-Za-z][a-z-]*' help.txt | tr -d ' ,'); do
+  grep -qx -- "$option" documented.txt || fail "segmora-split.1 has no entry for $option"
+done
+for line in "$(head -n 1 log.txt)" "$(sed -n 4p log.txt)"; do
+  grep -qF -- "\"$line\"" segmora-split.txt || fail "segmora-split.1 does not quote the log line $line"
+done
+
+# The completion, loaded by bash-completion from the prefix as it would be
+# from /usr (and not from the user's own folder): completes each option and,
+# for the arguments, INPUT a file and OUTPUT_FOLDER a folder. Prints the
+# candidates for a command line.
+completions() {
+  XDG_DATA_DIRS="$prefix/share" BASH_COMPLETION_USER_DIR="$work/none" \
+    bash --norc --noprofile -s -- "$1" <<'EOF'
+source /usr/share/bash-completion/bash_completion
+_completion_loader segmora-split
+function=$(complete -p segmora-split 2>/dev/null | sed -nE 's/.* -F ([^ ]+) .*/\1/p')
+[ -n "$function" ] || { echo "(bash-completion loaded no completion for segmora-split)"; exit; }
+COMP_LINE=$1 COMP_POINT=${#1}
+read -ra COMP_WORDS <<<"$1"
+[[ $1 == *' ' ]] && COMP_WORDS+=("")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+COMPREPLY=()
+"$function" segmora-split "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+printf '%s\n' "${COMPREPLY[@]}" | sort
+EOF
+}
+[ -s "$prefix/share/bash-completion/completions/segmora-split" ] || fail "no bash completion"
+completions 'segmora-split -' >options.txt
+for option in $(grep -oE -- '(^|[ ,])--?[A-Za-z][a-z-]*' help.txt | tr -d ' ,'); do
+  grep -qx -- "$option" options.txt || fail "the completion does not offer $option: $(cat options.txt)"
+done
+[ "$(completions 'segmora-split --ver')" = "--version" ] || fail "the completion of --ver"
+mkdir complete complete/out
+touch complete/JOB.NC
+cd complete
+[ "$(completions 'segmora-split --list ' | tr '\n' ' ')" = "JOB.NC out " ] ||
+  fail "INPUT completes to: $(completions 'segmora-split --list ')"
+[ "$(completions 'segmora-split --lead O JOB.NC ' | tr '\n' ' ')" = "out " ] ||
+  fail "OUTPUT_FOLDER completes to: $(completions 'segmora-split --lead O JOB.NC ')"
+cd "$work"
+
+# The Debian package, from the build tree, written outside it.
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >cpack.log 2>&1 ||
+  { cat cpack.log >&2; fail "cpack -G DEB"; }
+deb="$work/package/segmora_${version}_$(dpkg --print-architecture).deb"
+[ -s "$deb" ] || { ls "$work/package" >&2; fail "no package $deb"; }
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *"libqt6widgets6 (>= "* && $depends == *qt6-qpa-plugins* ]] ||
+  fail "Depends not computed from the programs: $depends"
+dpkg-deb -c "$deb" | awk '{ print $NF }' >contents.txt
+for file in bin/segmora bin/segmora-split share/man/man1/segmora.1.gz share/man/man1/segmora-split.1.gz \
+  share/metainfo/org.segmora.segmora.metainfo.xml share/applications/org.segmora.segmora.desktop \
+  share/bash-completion/completions/segmora-split share/doc/segmora/copyright \
+  share/doc/segmora/changelog.gz; do
+  grep -qx "./usr/$file" contents.txt || fail "the package lacks /usr/$file"
+done
+mkdir unpacked
+dpkg-deb -x "$deb" unpacked
+doc=unpacked/usr/share/doc/segmora
+[ "$(head -n 1 "$doc/copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -qx 'License: GPL-3+' "$doc/copyright" || fail "the copyright file names no GPL-3+"
+gzip -dc "$doc/changelog.gz" >changelog
+[ "$(head -n 1 changelog)" = "segmora ($version) unstable; urgency=medium" ] ||
+  fail "changelog entry: $(head -n 1 changelog)"
+grep -q "^ -- $(dpkg-deb -f "$deb" Maintainer)  " changelog || fail "changelog signature: $(tail -n 1 changelog)"
+
+# An override must say why: every one follows a comment.
+overrides=unpacked/usr/share/lintian/overrides/segmora
+if [ -e "$overrides" ]; then
+  awk '/^#/ { why = 1; next } /^[[:space:]]*$/ { next } !why { exit 1 } { why = 0 }' "$overrides" ||
+    fail "a lintian override without a comment saying why"
+fi
+
+if [ "$sanitized" = 1 ]; then
+  echo "lintian not run: a sanitizer build's package is not one to ship (see the head of this test)"
+else
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" >lintian.txt 2>&1 ||
+    { cat lintian.txt >&2; fail "lintian: errors or warnings"; }
+  ! grep -E '^[EW]: ' lintian.txt || fail "lintian: errors or warnings"
+  cat lintian.txt
+fi
 echo "install test passed: $prefix"
