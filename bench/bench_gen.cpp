@@ -8,6 +8,12 @@
 //   bench_gen OUTPUT [MEGABYTES]     (default 100, 1 MB = 1,000,000 bytes)
 //
 // At 100 MB it writes about 2.5 million lines in about 12,000 programs.
+//
+//   bench_gen --single OUTPUT [MEGABYTES]
+//
+// writes instead one long drip-feed program, as a CAM system posts a surface:
+// a program-number line, a few setup blocks, then short moves without
+// sequence numbers (about 36 million lines at 1,000 MB).
 
 #include <cstdint>
 #include <cstdio>
@@ -196,6 +202,44 @@ private:
         Block(line);
     }
 
+public:
+    // One long surface program: the moves of a ball end mill over a grid.
+    void DripFeed(size_t target) {
+        ++Programs;
+        Line("O0001(SURFACE FINISH \x8E\x64\x8F\xE3\x82\xB0 R3.0)"); // 仕上げ (finishing)
+        Block("G90 G17 G40 G49 G80 G21");
+        Block("T01 M06");
+        Block("G00 G90 G54 X0. Y0. S12000 M03");
+        Block("G43 H01 Z50. M08");
+        Block("G01 Z0. F2000");
+        char line[96];
+        while (Written + Text.size() + 64 < target) {
+            // Plain X Y Z moves, as the finishing passes are posted.
+            std::snprintf(line, sizeof line, "X%s Y%s Z%s", Coordinate(120).c_str(),
+                          Coordinate(120).c_str(), Coordinate(10).c_str());
+            Line(line);
+            Flush();
+        }
+        Block("G00 Z100. M09");
+        Block("M30");
+    }
+
+    // Writes what is held to Out, once it is large, so that a large file
+    // needs little memory.
+    void Flush(bool always = false) {
+        if (Text.size() < (size_t{8} << 20) && !always)
+            return;
+        Written += Text.size();
+        if (std::fwrite(Text.data(), 1, Text.size(), Out) != Text.size())
+            Failed = true;
+        Text.clear();
+    }
+
+    std::FILE *Out = nullptr;
+    size_t Written = 0;
+    bool Failed = false;
+
+private:
     Random &Rand;
     int Sequence = 10;
 };
@@ -203,8 +247,13 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+    const bool single = argc > 1 && std::strcmp(argv[1], "--single") == 0;
+    if (single) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: bench_gen OUTPUT [MEGABYTES]   (default 100)\n");
+        std::fprintf(stderr, "usage: bench_gen [--single] OUTPUT [MEGABYTES]   (default 100)\n");
         return 2;
     }
     char *end = nullptr;
@@ -217,29 +266,30 @@ int main(int argc, char **argv) {
 
     Random random(0x5E6D0A2024ull);
     Writer writer(random);
-    writer.Text.reserve(target + (1 << 16));
-    writer.Line("%");
-    writer.Line("(NC DATA  LINE 3  MACHINING CENTER)");
-    int number = 1000;
-    while (writer.Text.size() + 16 < target) {
-        writer.Program(number);
-        number += 1 + random.Below(3); // unique program numbers, with gaps
-    }
-    writer.Line("%");
-
-    std::FILE *out = std::fopen(argv[1], "wb");
-    if (!out) {
+    writer.Out = std::fopen(argv[1], "wb");
+    if (!writer.Out) {
         std::perror(argv[1]);
         return 1;
     }
-    const bool ok =
-        std::fwrite(writer.Text.data(), 1, writer.Text.size(), out) == writer.Text.size() &&
-        std::fclose(out) == 0;
-    if (!ok) {
+    writer.Line("%");
+    if (single) {
+        writer.DripFeed(target);
+    } else {
+        writer.Line("(NC DATA  LINE 3  MACHINING CENTER)");
+        int number = 1000;
+        while (writer.Written + writer.Text.size() + 16 < target) {
+            writer.Program(number);
+            number += 1 + random.Below(3); // unique program numbers, with gaps
+            writer.Flush();
+        }
+    }
+    writer.Line("%");
+    writer.Flush(true);
+    if (writer.Failed || std::fclose(writer.Out) != 0) {
         std::perror(argv[1]);
         return 1;
     }
-    std::printf("%s: %zu bytes, %lld lines, %lld programs\n", argv[1], writer.Text.size(),
-                writer.Lines, writer.Programs);
+    std::printf("%s: %zu bytes, %lld lines, %lld programs\n", argv[1], writer.Written, writer.Lines,
+                writer.Programs);
     return 0;
 }

@@ -1,90 +1,67 @@
 #!/usr/bin/env bash
-# The splitter benchmark. Builds Release in build-bench/, generates a large NC
-# file outside the repository and times, side by side and three times each
-# (the best run counts): segmora-split, GNU csplit cutting the same file at
-# its program lines, and bench_baseline (one read, one write per file). Then
-# prints the figures, the ratios against the targets, and whether the
-# splitter's files are byte for byte the baseline's.
+# The splitter benchmark. Builds Release in build-bench/, generates NC files
+# outside the repository and times segmora-split on them, side by side with
+# bench_baseline (one read, one write per file) and, on the main file, GNU
+# csplit cutting it at its program lines; every program runs RUNS times in
+# turn and the best run counts (a shared machine's load only ever adds time). Then prints the figures, each against its
+# target, and whether the splitter's files are byte for byte the baseline's.
 #
 #   bench/run.sh
 #
-# Environment: BENCH_DIR  working folder (default: a new folder under /tmp,
-#                         removed afterwards; a given folder is kept, only the
-#                         output folders in it are removed)
-#              BENCH_MB   input size in megabytes (default 100)
-#              BENCH_RUNS runs of each program (default 3)
-#              BENCH_SPLIT another segmora-split binary to time (default: the
-#                         one built here), e.g. to weigh a change to the engine
+# The files:
+#   main    BENCH_MB (100) MB of about 12,000 programs (bench_gen)
+#   single  BENCH_LARGE_MB (1000) MB of one drip-feed program (bench_gen --single)
+#   large   BENCH_LARGE_MB MB of programs, and 1 MB of them, for the time per byte
 #
-# Targets: segmora-split wall time <= 1.3 x the baseline's and below csplit's;
-# its peak memory (max RSS) <= 1.5 x the input size + 32 MiB.
+# Environment: BENCH_DIR      working folder (default: a new folder under /tmp,
+#                             removed afterwards; a given folder is kept, only
+#                             the files made in it are removed)
+#              BENCH_MB       the main file's size in megabytes (default 100)
+#              BENCH_LARGE_MB the large files' size (default 1000; 0 leaves
+#                             them out)
+#              BENCH_RUNS     runs of each program (default 5)
+#              BENCH_SPLIT    another segmora-split binary to time (default: the
+#                             one built here), e.g. to weigh a change to the engine
+#
+# Targets: on the main file, segmora-split's wall time at most 1.1 x the
+# baseline's and below csplit's; its peak memory (max RSS) at most 64 MiB on
+# the main file and on the single program; its time per byte on 1 MB and on
+# the large file within 20 % of that on the main file, the time of a run on a
+# one-line file (starting the process) taken off first.
 # The exit status is 0 whenever the benchmark ran, whether or not the targets
 # were met (each gets PASS or FAIL); it is 1 only when it could not run.
 
 set -u
 export LC_ALL=C
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/common.sh"
 BUILD="$ROOT/build-bench"
 MB=${BENCH_MB:-100}
-RUNS=${BENCH_RUNS:-3}
+LARGE_MB=${BENCH_LARGE_MB:-1000}
+RUNS=${BENCH_RUNS:-5}
+RSS_LIMIT_KB=$((64 * 1024))
 
-die() {
-    echo "bench: $*" >&2
-    exit 1
-}
-
-# Arithmetic on decimals, with awk (always there, unlike bc).
-calc() { awk "BEGIN { print ($1) }"; }
-
-for tool in cmake csplit awk /usr/bin/time; do
-    command -v "$tool" >/dev/null || die "$tool is missing"
-done
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-
-echo "== building (Release, $BUILD)"
-mkdir -p "$BUILD" || die "cannot create $BUILD"
-LOG="$BUILD/bench-build.log"
-cmake -S "$ROOT" -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DSEGMORA_GUI=OFF -DSEGMORA_TESTS=OFF >"$LOG" 2>&1 ||
-    { tail -40 "$LOG"; die "configure failed"; }
-cmake --build "$BUILD" -j2 --target segmora-split bench_gen bench_baseline >>"$LOG" 2>&1 ||
-    { tail -40 "$LOG"; die "build failed"; }
+need cmake csplit awk /usr/bin/time
+build "$BUILD" "-DSEGMORA_GUI=OFF -DSEGMORA_TESTS=OFF" segmora-split bench_gen bench_baseline
 SPLIT="${BENCH_SPLIT:-$BUILD/cli/segmora-split}"
 GEN="$BUILD/bench/bench_gen"
 BASE="$BUILD/bench/bench_baseline"
 
-if [ -n "${BENCH_DIR:-}" ]; then
-    WORK="$BENCH_DIR"
-    mkdir -p "$WORK" || die "cannot create $WORK"
-    OWN_WORK=0
-else
-    WORK=$(mktemp -d /tmp/segmora-bench.XXXXXX) || die "cannot create a folder under /tmp"
-    OWN_WORK=1
-fi
-WORK=$(cd "$WORK" && pwd)
-INPUT="$WORK/bench.nc"
-OUT_SPLIT="$WORK/out-split"
-OUT_CSPLIT="$WORK/out-csplit"
-OUT_BASE="$WORK/out-baseline"
+workdir
 cleanup() {
-    rm -rf "$OUT_SPLIT" "$OUT_CSPLIT" "$OUT_BASE" "$WORK/time.txt" "$WORK/stderr.txt"
+    rm -rf "$WORK/out-"* "$WORK/"*.nc "$WORK/time.txt" "$WORK/stderr.txt"
     if [ "$OWN_WORK" = 1 ]; then rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
 
-echo "== generating $MB MB into $INPUT"
-"$GEN" "$INPUT" "$MB" || die "the generator failed"
-INPUT_BYTES=$(stat -c %s "$INPUT")
-PROGRAMS=$(grep -c '^[[:space:]]*O' "$INPUT")
-
-# One timed run of a program: empties its output folder and flushes earlier
-# writes first (outside the timing), then prints "seconds max-rss-kB".
+# One timed run of a program: first (outside the timing) removes every
+# output folder, so that each run finds the file system as the others do,
+# makes its own and flushes earlier writes; then prints "microseconds
+# max-rss-kB".
 timed() {
     local out=$1
     shift
-    rm -rf "$out" && mkdir -p "$out" && sync
+    rm -rf "$WORK/out-"* && mkdir -p "$out" && sync
     local start end
     start=$(date +%s%N)
     /usr/bin/time -f %M -o "$WORK/time.txt" "$@" >/dev/null 2>"$WORK/stderr.txt"
@@ -102,95 +79,184 @@ timed() {
     echo "$(((end - start) / 1000)) $(tail -1 "$WORK/time.txt")"
 }
 
-declare -A best_us peak_kb failed
-names=(segmora-split csplit baseline)
-for name in "${names[@]}"; do
-    best_us[$name]=
-    peak_kb[$name]=0
-    failed[$name]=0
-done
+# Results by "file program": the best time, the highest peak memory, whether
+# a run failed; by file: its size, lines and programs, and the output check.
+declare -A best_us peak_kb failed bytes lines programs identical
 
-run_one() {
-    local name=$1 result
-    case $name in
-    segmora-split) result=$(timed "$OUT_SPLIT" "$SPLIT" --quiet "$INPUT" "$OUT_SPLIT") ;;
-    csplit) result=$(timed "$OUT_CSPLIT" csplit -s -z -n 6 -f "$OUT_CSPLIT/p" "$INPUT" \
-        '/^[[:space:]]*O/' '{*}') ;;
-    baseline) result=$(timed "$OUT_BASE" "$BASE" "$INPUT" "$OUT_BASE") ;;
-    esac
-    if [ $? -ne 0 ] || [ -z "$result" ]; then
-        failed[$name]=1
-        return
+# Runs each program on a file RUNS times in turn, so that load from elsewhere
+# falls on all of them, and compares the last round's files.
+#   measure FILE PROGRAM...
+measure() {
+    local file=$1 input="$WORK/$1.nc"
+    shift
+    local name result us kb
+    for name in "$@"; do
+        best_us["$file $name"]=
+        peak_kb["$file $name"]=0
+        failed["$file $name"]=0
+    done
+    for ((round = 1; round <= RUNS; round++)); do
+        echo "== $file: round $round of $RUNS"
+        for name in "$@"; do
+            local out="$WORK/out-$file-$name"
+            case $name in
+            segmora-split) result=$(timed "$out" "$SPLIT" --quiet "$input" "$out") ;;
+            csplit) result=$(timed "$out" csplit -s -z -n 6 -f "$out/p" "$input" \
+                '/^[[:space:]]*O/' '{*}') ;;
+            baseline) result=$(timed "$out" "$BASE" "$input" "$out") ;;
+            esac
+            if [ $? -ne 0 ] || [ -z "$result" ]; then
+                failed["$file $name"]=1
+                continue
+            fi
+            us=${result% *} kb=${result#* }
+            printf '   %-14s %8.3f s %9d kB\n' "$name" "$(calc "$us / 1000000")" "$kb"
+            if [ -z "${best_us["$file $name"]}" ] || [ "$us" -lt "${best_us["$file $name"]}" ]; then
+                best_us["$file $name"]=$us
+            fi
+            if [ "$kb" -gt "${peak_kb["$file $name"]}" ]; then peak_kb["$file $name"]=$kb; fi
+        done
+    done
+    # The files, made once more, untimed, to be compared.
+    local split_out="$WORK/out-$file-check-split" base_out="$WORK/out-$file-check-baseline"
+    local count
+    rm -rf "$WORK/out-"* && mkdir -p "$split_out" "$base_out"
+    if [ "${failed["$file segmora-split"]:-1}" = 1 ] || [ "${failed["$file baseline"]:-1}" = 1 ]; then
+        identical[$file]="NOT CHECKED (a run failed)"
+    elif ! "$SPLIT" --quiet "$input" "$split_out" >/dev/null 2>&1 ||
+        ! "$BASE" "$input" "$base_out" >/dev/null 2>&1; then
+        identical[$file]="NOT CHECKED (a run failed)"
+    elif count=$(find "$split_out" -type f | wc -l) &&
+        diff -r -q "$split_out" "$base_out" >"$WORK/stderr.txt" 2>&1; then
+        identical[$file]="yes: files $count, the same names and bytes"
+    else
+        identical[$file]="NO: $(wc -l <"$WORK/stderr.txt") differences, first: $(head -1 "$WORK/stderr.txt")"
     fi
-    local us=${result% *} kb=${result#* }
-    printf '   %-14s %8.3f s %9d kB\n' "$name" "$(calc "$us / 1000000")" "$kb"
-    if [ -z "${best_us[$name]}" ] || [ "$us" -lt "${best_us[$name]}" ]; then best_us[$name]=$us; fi
-    if [ "$kb" -gt "${peak_kb[$name]}" ]; then peak_kb[$name]=$kb; fi
+    echo "   segmora-split's files identical to the baseline's: ${identical[$file]}"
+    rm -rf "$WORK/out-"*
 }
 
-# The programs take turns, so that load from elsewhere falls on all of them.
-for ((round = 1; round <= RUNS; round++)); do
-    echo "== round $round of $RUNS"
-    for name in "${names[@]}"; do
-        run_one "$name"
-    done
-done
+# Generates a file: generate FILE MEGABYTES [--single]
+generate() {
+    local file=$1 size=$2 input="$WORK/$1.nc"
+    shift 2
+    echo "== generating $file: $size MB into $input"
+    "$GEN" "$@" "$input" "$size" || die "the generator failed"
+    bytes[$file]=$(stat -c %s "$input")
+    lines[$file]=$(wc -l <"$input")
+    programs[$file]=$(grep -c '^[[:space:]]*O' "$input")
+}
 
-# The last round's folders are still there: compare them.
-echo "== output check"
-split_files=$(find "$OUT_SPLIT" -type f | wc -l)
-base_files=$(find "$OUT_BASE" -type f | wc -l)
-csplit_files=$(find "$OUT_CSPLIT" -type f | wc -l)
-echo "   program lines in the input: $PROGRAMS"
-echo "   files: segmora-split $split_files, baseline $base_files, csplit $csplit_files" \
-    "(csplit also writes the lines before the first program as a file of their own)"
-if [ "${failed[segmora-split]}" = 1 ] || [ "${failed[baseline]}" = 1 ]; then
-    identical="NOT CHECKED (a run failed)"
-elif diff -r -q "$OUT_SPLIT" "$OUT_BASE" >"$WORK/stderr.txt" 2>&1; then
-    identical="yes: same $split_files names, same bytes"
-else
-    identical="NO: $(wc -l <"$WORK/stderr.txt") differences, first: $(head -1 "$WORK/stderr.txt")"
+generate main "$MB"
+measure main segmora-split csplit baseline
+rm -f "$WORK/main.nc"
+if [ "$LARGE_MB" != 0 ]; then
+    generate single "$LARGE_MB" --single
+    measure single segmora-split baseline
+    rm -f "$WORK/single.nc"
+    generate large "$LARGE_MB"
+    measure large segmora-split baseline
+    rm -f "$WORK/large.nc"
+    # The small files take milliseconds: more runs, so that the best is
+    # not a chance one.
+    SAVED_RUNS=$RUNS
+    RUNS=$((RUNS * 10))
+    generate small 1
+    measure small segmora-split baseline >/dev/null
+    # The cost of starting the process and making one file, for the time
+    # per byte.
+    printf 'O1\r\n' >"$WORK/oneline.nc"
+    bytes[oneline]=4
+    measure oneline segmora-split baseline >/dev/null
+    RUNS=$SAVED_RUNS
 fi
-echo "   segmora-split's files identical to the baseline's: $identical"
 
 seconds() { calc "$1 / 1000000"; }
-echo
-echo "== results: input $INPUT_BYTES bytes, $(wc -l <"$INPUT") lines, $PROGRAMS programs;" \
-    "best of $RUNS; $(nproc) cores"
-printf '   %-14s %10s %14s\n' program "wall (s)" "peak RSS (MB)"
-for name in "${names[@]}"; do
-    if [ "${failed[$name]}" = 1 ] || [ -z "${best_us[$name]}" ]; then
-        printf '   %-14s %10s %14s\n' "$name" failed -
+figure() { # the best time and peak memory of "file program", or "failed"
+    if [ "${failed["$1"]:-1}" = 1 ] || [ -z "${best_us["$1"]:-}" ]; then
+        printf '%10s %12s' failed -
     else
-        printf '   %-14s %10.3f %14.1f\n' "$name" "$(seconds "${best_us[$name]}")" \
-            "$(calc "${peak_kb[$name]} / 1024")"
+        printf '%10.3f %12.1f' "$(seconds "${best_us["$1"]}")" "$(calc "${peak_kb["$1"]} / 1024")"
     fi
-done
+}
+ok() { [ "${failed["$1"]:-1}" = 0 ] && [ -n "${best_us["$1"]:-}" ]; }
 
 echo
-verdict() { if [ "$1" = 1 ]; then echo PASS; else echo FAIL; fi; }
-if [ -n "${best_us[segmora-split]}" ] && [ -n "${best_us[baseline]}" ]; then
-    ratio=$(calc "${best_us[segmora-split]} / ${best_us[baseline]}")
-    printf '   %-46s %6.2f x   %s\n' "wall time / baseline (target <= 1.30)" "$ratio" \
-        "$(verdict "$(calc "$ratio <= 1.3")")"
-else
-    printf '   %-46s %8s   FAIL\n' "wall time / baseline (target <= 1.30)" "-"
+echo "== results: best of $RUNS runs; $(nproc) cores"
+printf '   %-10s %14s %12s %10s  %-14s %10s %12s\n' file bytes lines programs program \
+    "wall (s)" "peak RSS (MB)"
+for file in main single large small; do
+    [ -n "${bytes[$file]:-}" ] || continue
+    first=1
+    for name in segmora-split csplit baseline; do
+        [ -n "${failed["$file $name"]:-}" ] || continue
+        if [ $first = 1 ]; then
+            printf '   %-10s %14d %12d %10d  ' "$file" "${bytes[$file]}" "${lines[$file]}" \
+                "${programs[$file]}"
+        else
+            printf '   %-10s %14s %12s %10s  ' "" "" "" ""
+        fi
+        printf '%-14s %s\n' "$name" "$(figure "$file $name")"
+        first=0
+    done
+done
+if ok "oneline segmora-split"; then
+    printf '   a one-line file: segmora-split %.1f ms, baseline %.1f ms (starting the process)\n' \
+        "$(calc "${best_us[oneline segmora-split]} / 1000")" \
+        "$(calc "${best_us[oneline baseline]:-0} / 1000")"
 fi
-if [ -n "${best_us[segmora-split]}" ] && [ -n "${best_us[csplit]}" ]; then
-    ratio=$(calc "${best_us[segmora-split]} / ${best_us[csplit]}")
-    printf '   %-46s %6.2f x   %s\n' "wall time / csplit (target < 1.00)" "$ratio" \
-        "$(verdict "$(calc "${best_us[segmora-split]} < ${best_us[csplit]}")")"
+
+echo
+target() { # target LABEL VALUE-TEXT PASSED
+    printf '   %-58s %10s   %s\n' "$1" "$2" "$(verdict "$3")"
+}
+if ok "main segmora-split" && ok "main baseline"; then
+    ratio=$(calc "${best_us[main segmora-split]} / ${best_us[main baseline]}")
+    target "main: wall time / baseline (target <= 1.10)" "$(printf '%.2f x' "$ratio")" \
+        "$(calc "$ratio <= 1.1")"
 else
-    printf '   %-46s %8s   FAIL\n' "wall time / csplit (target < 1.00)" "-"
+    target "main: wall time / baseline (target <= 1.10)" - 0
 fi
-if [ -n "${best_us[segmora-split]}" ]; then
-    limit_kb=$(((INPUT_BYTES * 3 / 2 + 32 * 1048576) / 1024))
-    ratio=$(calc "${peak_kb[segmora-split]} / $limit_kb")
-    printf '   %-46s %6.2f x   %s\n' \
-        "peak RSS / (1.5 x input + 32 MiB = $((limit_kb / 1024)) MiB)" "$ratio" \
-        "$(verdict "$(calc "${peak_kb[segmora-split]} <= $limit_kb")")"
+if ok "main segmora-split" && ok "main csplit"; then
+    ratio=$(calc "${best_us[main segmora-split]} / ${best_us[main csplit]}")
+    target "main: wall time / csplit (target < 1.00)" "$(printf '%.2f x' "$ratio")" \
+        "$(calc "${best_us[main segmora-split]} < ${best_us[main csplit]}")"
 else
-    printf '   %-46s %8s   FAIL\n' "peak RSS / (1.5 x input + 32 MiB)" "-"
+    target "main: wall time / csplit (target < 1.00)" - 0
 fi
-echo "   output identical to the baseline's: $identical"
+for file in main single; do
+    [ -n "${bytes[$file]:-}" ] || continue
+    if ok "$file segmora-split"; then
+        target "$file: peak RSS (target <= 64 MiB)" \
+            "$(printf '%.1f MiB' "$(calc "${peak_kb["$file segmora-split"]} / 1024")")" \
+            "$(calc "${peak_kb["$file segmora-split"]} <= $RSS_LIMIT_KB")"
+    else
+        target "$file: peak RSS (target <= 64 MiB)" - 0
+    fi
+done
+# Time per byte, less the one-line file's time.
+per_byte() { calc "(${best_us["$1 segmora-split"]} - ${best_us[oneline segmora-split]}) * 1000 / ${bytes[$1]}"; }
+if [ -n "${bytes[large]:-}" ]; then
+    if ok "main segmora-split" && ok "oneline segmora-split"; then
+        main_ns=$(per_byte main)
+        printf '   %-58s %10s\n' "main: time per byte, less the one-line run" \
+            "$(printf '%.3f ns' "$main_ns")"
+        for file in small large; do
+            if ok "$file segmora-split"; then
+                ns=$(per_byte "$file")
+                target "$file: time per byte / main's (target 0.80 to 1.20)" \
+                    "$(printf '%.2f x' "$(calc "$ns / $main_ns")")" \
+                    "$(calc "$ns >= 0.8 * $main_ns && $ns <= 1.2 * $main_ns")"
+            else
+                target "$file: time per byte / main's (target 0.80 to 1.20)" - 0
+            fi
+        done
+    else
+        target "time per byte (target within 20 %)" - 0
+    fi
+fi
+for file in main single large small; do
+    [ -n "${identical[$file]:-}" ] || continue
+    printf '   %-58s %s\n' "$file: output identical to the baseline's" "${identical[$file]}"
+done
 exit 0

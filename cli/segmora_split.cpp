@@ -394,7 +394,15 @@ private:
             return;
         LastDrawn = now;
         Out.Flush();
-        std::fprintf(stderr, "\r%d / %d 行", LastLine, Maximum);
+        if (Maximum > 0) {
+            std::fprintf(stderr, "\r%d / %d 行", LastLine, Maximum);
+        } else {
+            // The input is read once, not counted first: how far in bytes.
+            const std::uint64_t size = std::max<std::uint64_t>(Run->Input.Size(), 1);
+            std::fprintf(
+                stderr, "\r%d 行 (%d%%)", LastLine,
+                static_cast<int>(std::min<std::uint64_t>(Run->InputBytesRead() * 100 / size, 100)));
+        }
         std::fflush(stderr);
         ProgressShown = true;
     }
@@ -440,6 +448,7 @@ int Divide(const Options &options, LogOutput &log) {
     Division division(host);
     host.Run = &division;
     division.DryRun = options.DryRun;
+    division.ReadOnce = true; // no view of the input here: read it once
 
     RunEnd end;
     try {

@@ -12,6 +12,7 @@
 #include "engine/Cp932.h"
 #include "engine/FileError.h"
 #include "engine/FolderPath.h"
+#include "engine/ProgramWriter.h"
 #include "engine/Texts.h"
 
 namespace segmora {
@@ -100,12 +101,45 @@ bool Division::CheckAbort() {
 void Division::LoadInputFile(const std::string &fileName) {
     InputIdentity = IdentityOf(fileName);
     InputPathLoaded = fileName;
-    LoadWhole(fileName, Input);
+    // The host is served while a large input is indexed.
+    LoadWhole(fileName, Input, [this] { Host.Pump(); });
+    OfferLineByLine(fileName);
+    Host.InputChanged();
+}
+
+void Division::OpenInputFile(const std::string &fileName) {
+    InputIdentity = IdentityOf(fileName);
+    InputPathLoaded = fileName;
+    // Whether the file holds text is known from its first byte, before
+    // anything is written.
+    OpenWhole(fileName, Input);
+    OfferLineByLine(fileName);
+    if (!ReadOnce && !Input.Empty() && !Input.LinesCounted()) {
+        // A small file is counted at once (in well under a millisecond),
+        // so that it is in view before its first line is divided.
+        constexpr std::uint64_t CountedAtOnce = std::uint64_t{4} << 20;
+        if (Input.Size() <= CountedAtOnce)
+            Input.CountNow();
+        else
+            Indexing = std::make_unique<BackgroundIndex>(Input);
+    }
+    Host.InputChanged();
+}
+
+void Division::OfferLineByLine(const std::string &fileName) {
     if (Input.Empty()) {
         LastAnswer = Host.Ask(Question::ReadNonText, texts::AskReadNonText);
         if (LastAnswer == Answer::Yes)
             LoadLineByLine(fileName, Input);
     }
+}
+
+void Division::TakeIndex(bool wait) {
+    if (!Indexing || (!wait && !Indexing->Ready()))
+        return;
+    Indexing->MoveInto(Input);
+    Indexing.reset();
+    Host.SetProgressMaximum(static_cast<int>(std::min<size_t>(Input.LineCount(), INT_MAX)));
     Host.InputChanged();
 }
 
@@ -119,28 +153,20 @@ void Division::CreateOutputFolder() {
                         std::strerror(error != 0 ? error : ENOENT));
 }
 
-void Division::AppendToBuffer(std::string_view line) {
-    OutputBuffer.append(line);
-    OutputBuffer.append("\r\n");
-}
-
 void Division::CreateOutputFile() {
     if (!CreatedNames.insert(OutputFileName).second &&
         CreatedAgainNames.insert(OutputFileName).second)
         CreatedAgain.push_back(OutputFileName);
-    // Nothing is seen under the name until the program is complete.
-    if (!DryRun)
-        Output.Begin(OutputFileName, InputIdentity);
-    Host.FileCreated(OutputFileName);
-}
-
-void Division::WriteOutputFile() {
-    if (DryRun) {
-        Host.DryRunWrote(OutputFileName, OutputBuffer);
-        return;
+    // Nothing is seen under the name until the program is complete. The
+    // first file may have been begun already, for the lines before the
+    // first program-number line.
+    if (!DryRun) {
+        if (Output.Open())
+            Output.Name(OutputFileName, InputIdentity);
+        else
+            Output.Begin(OutputFileName, InputIdentity);
     }
-    Output.Append(OutputBuffer);
-    Output.Commit();
+    Host.FileCreated(OutputFileName);
 }
 
 std::string Division::ListLogPath() const {
@@ -185,7 +211,10 @@ RunEnd Division::Run() {
     struct Scope {
         Division &Run;
         ~Scope() {
+            Run.Indexing.reset(); // its thread stopped
             Run.Output.Discard();
+            Run.Output.UsePool(nullptr);
+            Run.Pool.reset();
             Run.IsRunning = false;
         }
     } scope{*this};
@@ -233,14 +262,14 @@ RunEnd Division::Run() {
     Input.Clear();
     Host.InputChanged();
     ClearLog();
-    OutputBuffer.clear();
     Host.SetCommandEnabled(RunCommand::Start, false);
     Host.SetCommandEnabled(RunCommand::Exit, false);
     Host.SetNameText(texts::NameLabel); // followed by the name text, always empty
 
-    LoadInputFile(Host.InputPath());
+    OpenInputFile(Host.InputPath());
     AppendLog(Cp932Text(texts::LogHeader));
     if (CheckAbort()) {
+        TakeIndex(true); // the whole input stays in view
         ReportAtEnd();
         return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
     }
@@ -250,29 +279,55 @@ RunEnd Division::Run() {
 RunEnd Division::Scan() {
     int filesBegun = 0;
     Host.SetProgressMaximum(static_cast<int>(std::min<size_t>(Input.LineCount(), INT_MAX)));
+    BytesRead = 0;
     Host.SetProgressPosition(0);
     // The lead letter is read once, just before the scan.
     const std::string lead = Host.LeadLetter();
 
-    // No line of the view holds a line-break byte, so the line-end repair
-    // has nothing to do; only the leading blanks and controls go.
+    // Each program goes into its file as it is read, piece by piece, so that
+    // neither the input nor a program has to fit in memory. The writer holds
+    // views into the cursor's buffer, so it writes them before that changes.
+    // The output files are made ahead of need, while the one before is
+    // written.
+    if (!DryRun) {
+        Pool = std::make_unique<UnnamedFilePool>(OutputFolder + PathSeparator);
+        Output.UsePool(Pool.get());
+    }
+    ProgramWriter writer(Output);
+    if (DryRun)
+        writer.DryRun = [this](std::string_view bytes) { Host.DryRunWrote(OutputFileName, bytes); };
     LineCursor cursor(Input);
-    std::string_view viewLine;
-    for (size_t i = 0; cursor.Next(viewLine); ++i) {
-        const std::string_view line = WithoutLeadingControls(viewLine);
+    cursor.BeforeRefill = [&] {
+        BytesRead = cursor.BytesRead();
+        TakeIndex(false);
+        writer.Flush();
+        Host.Pump(); // at least once a piece, whatever the lines' lengths
+    };
+    const auto finishFile = [&] {
+        if (Host.OptionOn(Option::PercentAtEnd))
+            writer.AddCopy("%\r\n");
+        writer.Flush();
+        if (!DryRun)
+            Output.Commit();
+    };
+
+    // No line holds a line-break byte, so the line-end repair has nothing to
+    // do; only the leading blanks and controls go.
+    std::string_view inputLine;
+    for (size_t i = 0; cursor.Next(inputLine); ++i) {
+        const std::string_view line = WithoutLeadingControls(inputLine);
 
         // A program-number line: the lead letter, compared as one byte.
         if (!line.empty() && lead.size() == 1 && line.front() == lead.front()) {
             AppendLog(std::string(line));
             if (filesBegun > 0) {
-                if (Host.OptionOn(Option::PercentAtEnd))
-                    AppendToBuffer("%");
-                WriteOutputFile();
+                finishFile();
                 PauseAfterFile();
-                OutputBuffer.clear();
                 Host.Pump();
                 OutputFileName.clear();
                 if (CheckAbort()) {
+                    TakeIndex(true); // the whole input stays in view
+                    Input.TakeEndFrom(cursor);
                     ReportAtEnd();
                     return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
                 }
@@ -286,25 +341,39 @@ RunEnd Division::Scan() {
             OutputFileName += ExtractFileExt(Host.InputPath());
             CreateOutputFile();
             if (Host.OptionOn(Option::PercentAtHead))
-                AppendToBuffer("%");
+                writer.AddCopy("%\r\n");
             ++filesBegun;
             ProgramCount = static_cast<std::size_t>(filesBegun);
         }
         // A "%" line is never copied; an empty line only while DropEmptyLines is off.
-        if (line.empty() ? !Host.OptionOn(Option::DropEmptyLines) : line.front() != '%')
-            AppendToBuffer(line);
+        if (line.empty() ? !Host.OptionOn(Option::DropEmptyLines) : line.front() != '%') {
+            // The lines before the first program-number line go into the
+            // first file, which gets its name at that line.
+            if (filesBegun == 0 && !DryRun)
+                Output.Start(OutputFolder + PathSeparator);
+            // A line followed by CR LF goes out as it stands in the input.
+            if (cursor.Break() == "\r\n") {
+                writer.AddView(line.data(), line.size() + 2);
+            } else {
+                writer.AddCopy(line);
+                writer.AddCopy("\r\n");
+            }
+        }
         Host.LineDone(static_cast<int>(std::min<size_t>(i + 1, INT_MAX)));
     }
 
     if (filesBegun > 0) {
-        if (Host.OptionOn(Option::PercentAtEnd))
-            AppendToBuffer("%");
-        WriteOutputFile();
+        finishFile();
+    } else {
+        writer.Flush();   // in a dry run, to the host
+        Output.Discard(); // no program-number line: no file
     }
     Host.SetProgressPosition(0);
     AppendLog(Cp932Text(texts::LogCompleted));
     Host.SetStatusText({});
     Host.Pump();
+    TakeIndex(true);
+    Input.TakeEndFrom(cursor);
     ReportAtEnd();
     if (StopRequested) {
         Restore();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -48,8 +50,8 @@ public:
     // controls).
     RunEnd Run();
 
-    // Loads the file into Input, asking whether to read a non-text file
-    // line by line.
+    // Loads the file into Input, counted and indexed at once, asking
+    // whether to read a non-text file line by line.
     void LoadInputFile(const std::string &fileName);
 
     // When an abort or a stop was requested: shows the abort notice (not for
@@ -80,6 +82,14 @@ public:
     // When set, the run names and logs every file but creates no folder and
     // writes no file.
     bool DryRun = false;
+    // The input is always read once, as the scan goes (OpenWhole). Unless
+    // ReadOnce is set, it is also counted and indexed meanwhile, on a thread
+    // of its own, for the host's view of it and the progress maximum, which
+    // is given once known (0 until then). When set (for a caller that shows
+    // no view of the input), the progress maximum stays 0, and
+    // InputBytesRead and Input.Size() tell how far the scan is.
+    bool ReadOnce = false;
+    std::uint64_t InputBytesRead() const { return BytesRead; }
 
     std::string OutputFolder;          // the last run's folder, less one trailing "/"
     std::string OutputFileName;        // the file of the program being collected
@@ -88,26 +98,34 @@ public:
 
     InputText Input;              // the loaded input
     std::vector<std::string> Log; // the log, CP932 lines
-    std::string OutputBuffer;     // the program being collected: its lines, each with CR LF
 
 private:
     void AppendLog(std::string line);
     void Restore();
     void CreateOutputFolder();
     void CreateOutputFile();
-    void WriteOutputFile();
     void PauseAfterFile();
-    void AppendToBuffer(std::string_view line);
     void ReportAtEnd();
     RunEnd Scan();
+    // Opens the file into Input for the run: to be read once, and counted
+    // and indexed meanwhile on a thread of its own (unless ReadOnce).
+    void OpenInputFile(const std::string &fileName);
+    // Asks whether to read a file without text line by line, and does.
+    void OfferLineByLine(const std::string &fileName);
+    // Gives Input its index once the thread has it (wait: waits for it),
+    // and tells the host of the line count.
+    void TakeIndex(bool wait);
 
     RunHost &Host;
     bool StopRequested = false;
     bool IsRunning = false;
-    OutputFile Output;           // the file of the program being collected
-    FileIdentity InputIdentity;  // the input file, never written over
-    std::string InputPathLoaded; // the input file as the run loaded it
+    OutputFile Output;                     // the file of the program being collected
+    std::unique_ptr<UnnamedFilePool> Pool; // the output folder's, during a scan
+    FileIdentity InputIdentity;            // the input file, never written over
+    std::string InputPathLoaded;           // the input file as the run loaded it
     std::size_t ProgramCount = 0;
+    std::uint64_t BytesRead = 0;
+    std::unique_ptr<BackgroundIndex> Indexing;    // Input's, while it is made
     std::unordered_set<std::string> CreatedNames; // every file this run made
     std::vector<std::string> CreatedAgain;        // made twice, in order, once each
     std::unordered_set<std::string> CreatedAgainNames;

@@ -2,18 +2,193 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "engine/FileError.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
+#include "engine/FileError.h"
+
 namespace segmora {
+namespace {
+
+// Pieces of the file read at a time: small enough to stay in the cache while
+// they are counted, large enough that reading costs few calls.
+constexpr size_t Piece = size_t{1} << 20;
+
+// Reads up to length bytes at offset; fewer only at the end of the file.
+// -1 on an error.
+ssize_t ReadAt(int fd, char *into, size_t length, std::uint64_t offset) {
+    size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, into + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Whether a byte other than 0 stands in the file from offset to size. Holes
+// of a sparse file are passed over without reading them.
+bool DataAfter(int fd, std::uint64_t offset, std::uint64_t size, char *buffer) {
+    while (offset < size) {
+        const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            return false; // nothing but holes up to the end
+        if (data >= 0)
+            offset = static_cast<std::uint64_t>(data);
+        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(Piece, size - offset));
+        const ssize_t got = ReadAt(fd, buffer, want, offset);
+        if (got <= 0)
+            return false;
+        for (ssize_t k = 0; k < got; ++k)
+            if (buffer[k] != 0)
+                return true;
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return false;
+}
+
+// Opens a regular file for reading; -1 for anything else. O_NONBLOCK keeps
+// the open itself from waiting for a FIFO's writer; a FIFO or a device would
+// block the run (or never end), so it reads as a file that cannot be read.
+int OpenRegular(const std::string &path, struct stat &st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Thirty-two bytes a step, where the processor can (most can): byte-wide
+// tallies for up to 255 steps, then summed into the totals. A CR LF pair is
+// a CR whose next byte is LF, found by the same compare on the input shifted
+// by one. Gives the bytes counted, a whole number of steps, always leaving
+// at least the last byte.
+__attribute__((target("avx2"))) size_t CountBlocksAvx2(const unsigned char *b, size_t length,
+                                                       size_t &lfs, size_t &crs, size_t &pairs) {
+    const __m256i lfByte = _mm256_set1_epi8('\n'), crByte = _mm256_set1_epi8('\r');
+    const __m256i zero = _mm256_setzero_si256();
+    size_t k = 0;
+    const size_t steps = length > 32 ? (length - 1) / 32 : 0;
+    for (size_t done = 0; done < steps;) {
+        const size_t batch = std::min<size_t>(steps - done, 255);
+        __m256i lf = zero, cr = zero, pair = zero;
+        for (size_t step = 0; step < batch; ++step, k += 32) {
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + k));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + k + 1));
+            const __m256i isCr = _mm256_cmpeq_epi8(here, crByte);
+            lf = _mm256_sub_epi8(lf, _mm256_cmpeq_epi8(here, lfByte));
+            cr = _mm256_sub_epi8(cr, isCr);
+            pair = _mm256_sub_epi8(pair, _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, lfByte)));
+        }
+        done += batch;
+        // The byte tallies summed: four 64-bit sums each.
+        alignas(32) std::uint64_t sums[3][4];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(sums[0]), _mm256_sad_epu8(lf, zero));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(sums[1]), _mm256_sad_epu8(cr, zero));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(sums[2]), _mm256_sad_epu8(pair, zero));
+        for (int lane = 0; lane < 4; ++lane) {
+            lfs += sums[0][lane];
+            crs += sums[1][lane];
+            pairs += sums[2][lane];
+        }
+    }
+    return k;
+}
+#endif
+
+// The same sixteen bytes a step, with SSE2, which every x86-64 has; nothing
+// elsewhere (the caller counts byte by byte).
+size_t CountBlocksSse2(const unsigned char *b, size_t length, size_t &lfs, size_t &crs,
+                       size_t &pairs) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i lfByte = _mm_set1_epi8('\n'), crByte = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    const auto total = [&](__m128i tally) {
+        const __m128i sums = _mm_sad_epu8(tally, zero);
+        return static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    };
+    const size_t steps = length > 16 ? (length - 1) / 16 : 0;
+    for (size_t done = 0; done < steps;) {
+        const size_t batch = std::min<size_t>(steps - done, 255);
+        __m128i lf = zero, cr = zero, pair = zero;
+        for (size_t step = 0; step < batch; ++step, k += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + k));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + k + 1));
+            const __m128i isCr = _mm_cmpeq_epi8(here, crByte);
+            lf = _mm_sub_epi8(lf, _mm_cmpeq_epi8(here, lfByte));
+            cr = _mm_sub_epi8(cr, isCr);
+            pair = _mm_sub_epi8(pair, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lfByte)));
+        }
+        done += batch;
+        lfs += total(lf);
+        crs += total(cr);
+        pairs += total(pair);
+    }
+#else
+    (void)b, (void)length, (void)lfs, (void)crs, (void)pairs;
+#endif
+    return k;
+}
+
+size_t CountBlocks(const unsigned char *b, size_t length, size_t &lfs, size_t &crs, size_t &pairs) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return CountBlocksAvx2(b, length, lfs, crs, pairs);
+#endif
+    return CountBlocksSse2(b, length, lfs, crs, pairs);
+}
+
+// Whether a CR stands in the bytes that is followed by a byte other than LF
+// (a CR last is left to the caller, who knows what follows it).
+bool HasLoneCr(const char *b, size_t length) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i crByte = _mm_set1_epi8('\r'), lfByte = _mm_set1_epi8('\n');
+    __m128i lone = _mm_setzero_si128();
+    for (; k + 17 <= length; k += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + k + 1));
+        lone = _mm_or_si128(
+            lone, _mm_andnot_si128(_mm_cmpeq_epi8(next, lfByte), _mm_cmpeq_epi8(here, crByte)));
+    }
+    if (_mm_movemask_epi8(lone) != 0)
+        return true;
+#endif
+    for (; k + 1 < length; ++k)
+        if (b[k] == '\r' && b[k + 1] != '\n')
+            return true;
+    return false;
+}
+
+std::unique_ptr<char[]> Allocate(size_t size) {
+    try {
+        return std::make_unique_for_overwrite<char[]>(size);
+    } catch (const std::bad_alloc &) {
+        throw MemoryError(size);
+    }
+}
+
+} // namespace
 
 void LineBreakCounter::Add(const char *piece, size_t length) {
     if (Ended || length == 0)
@@ -27,33 +202,7 @@ void LineBreakCounter::Add(const char *piece, size_t length) {
     const auto *b = reinterpret_cast<const unsigned char *>(piece);
     if (Last == '\r' && b[0] == '\n')
         ++CrLf;
-    size_t k = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes a step: byte-wide tallies for up to 255 steps, then
-    // summed into the totals. A CR LF pair is a CR whose next byte is LF,
-    // found by the same compare on the input shifted by one.
-    const __m128i lfByte = _mm_set1_epi8('\n'), crByte = _mm_set1_epi8('\r');
-    const __m128i zero = _mm_setzero_si128();
-    const auto total = [&](__m128i tally) {
-        const __m128i sums = _mm_sad_epu8(tally, zero);
-        return static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
-               static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    };
-    while (k + 17 <= length) {
-        __m128i lf = zero, cr = zero, pairs = zero;
-        for (int step = 0; step < 255 && k + 17 <= length; ++step, k += 16) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + k));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + k + 1));
-            const __m128i isCr = _mm_cmpeq_epi8(here, crByte);
-            lf = _mm_sub_epi8(lf, _mm_cmpeq_epi8(here, lfByte));
-            cr = _mm_sub_epi8(cr, isCr);
-            pairs = _mm_sub_epi8(pairs, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lfByte)));
-        }
-        Lf += total(lf);
-        Cr += total(cr);
-        CrLf += total(pairs);
-    }
-#endif
+    size_t k = CountBlocks(b, length, Lf, Cr, CrLf);
     for (; k + 1 < length; ++k) {
         Lf += b[k] == '\n';
         Cr += b[k] == '\r';
@@ -70,63 +219,197 @@ size_t LineBreakCounter::LineCount() const {
     return breaks + (Length > 0 && Last != '\n' && Last != '\r' ? 1 : 0);
 }
 
+OpenFile::~OpenFile() {
+    ::close(Fd);
+}
+
 void InputText::Clear() {
-    Buffer.reset();
+    File.reset();
+    Length = 0;
+    Marks.clear();
     Storage.clear();
     Storage.shrink_to_fit();
-    Data = nullptr;
-    Length = Count = 0;
+    Count = 0;
+    Counted = true;
     LoneCr = false;
     CutAt = NotRead = 0;
 }
 
-void InputText::SetCutAtNul(std::uint64_t offset, std::uint64_t size) {
-    CutAt = offset + 1;
-    NotRead = size - offset;
+void InputText::CountNow() {
+    if (File && !Counted)
+        Index(File, Length, {});
 }
 
-void InputText::SetText(std::unique_ptr<char[]> buffer, size_t size,
-                        const LineBreakCounter *counter) {
-    Clear();
-    LineBreakCounter own;
-    if (!counter) {
-        own.Add(buffer.get(), size);
-        counter = &own;
+void InputText::TakeEndFrom(const LineCursor &cursor) {
+    if (!File || Counted || !cursor.NulFound)
+        return;
+    Length = cursor.TextEnd;
+    // As when the text is counted: a word only when data follows the 0 byte.
+    const std::unique_ptr<char[]> buffer = Allocate(Piece);
+    if (DataAfter(File->Fd, Length, cursor.FileSize, buffer.get())) {
+        CutAt = Length + 1;
+        NotRead = cursor.FileSize - Length;
     }
-    Buffer = std::move(buffer);
-    Data = Buffer.get();
-    Length = counter->TextLength();
-    Count = counter->LineCount();
-    LoneCr = counter->HasLoneCr();
 }
 
 void InputText::SetLines(std::string storage, size_t lineCount) {
     Clear();
     Storage = std::move(storage);
-    Data = Storage.data();
-    Length = Storage.size();
     Count = lineCount;
 }
 
-bool LineCursor::Next(std::string_view &line) {
-    if (P >= End)
+std::vector<std::string> InputText::Lines(size_t first, size_t count, size_t maxBytes) const {
+    std::vector<std::string> lines;
+    if (first >= Count)
+        return lines;
+    LineCursor cursor(*this, first);
+    std::string_view line;
+    while (lines.size() < count && cursor.Next(line))
+        lines.emplace_back(line.substr(0, maxBytes));
+    return lines;
+}
+
+LineCursor::LineCursor(const InputText &text, size_t firstLine) {
+    if (!text.File) {
+        // The second way's lines, held: each followed by LF.
+        P = text.Storage.data();
+        End = P + text.Storage.size();
+        for (size_t k = 0; k < firstLine && P < End; ++k) {
+            const void *lf = std::memchr(P, '\n', static_cast<size_t>(End - P));
+            P = lf ? static_cast<const char *>(lf) + 1 : End;
+        }
+        return;
+    }
+    File = text.File;
+    TextEnd = text.Length;
+    LoneCr = text.LoneCr;
+    Uncounted = !text.Counted;
+    FileSize = text.Length;
+    Capacity = std::min<std::uint64_t>(Piece, std::max<std::uint64_t>(TextEnd, 1));
+    Buffer = Allocate(Capacity);
+    P = End = Buffer.get();
+    if (firstLine == 0 || text.Marks.empty())
+        return;
+
+    // Start at the last piece from which the line can be reached: where a
+    // line begins, the line numbered by the breaks before it; inside a line,
+    // the next one.
+    size_t reached = 0; // the number of the first whole line from the mark
+    size_t chosen = 0;
+    for (size_t m = 0; m < text.Marks.size(); ++m) {
+        const InputText::Mark &mark = text.Marks[m];
+        const size_t whole = mark.Breaks + (mark.AtLineStart ? 0 : 1);
+        if (whole > firstLine)
+            break;
+        chosen = m;
+        reached = whole;
+    }
+    const InputText::Mark &mark = text.Marks[chosen];
+    FileOffset = mark.Offset;
+    SkipLf = mark.AfterCr;
+    std::string_view skipped;
+    if (!mark.AtLineStart)
+        Next(skipped); // the end of the line begun before the mark
+    for (; reached < firstLine && Next(skipped); ++reached) {
+    }
+}
+
+bool LineCursor::Refill() {
+    if (!File || FileOffset >= TextEnd)
         return false;
-    const char *lf = static_cast<const char *>(memchr(P, '\n', static_cast<size_t>(End - P)));
-    const char *stop = lf ? lf : End;
-    if (LoneCr) {
-        // Only texts that hold a CR outside a CR LF pay for a second search.
-        if (const char *cr =
-                static_cast<const char *>(memchr(P, '\r', static_cast<size_t>(stop - P)))) {
-            line = std::string_view(P, static_cast<size_t>(cr - P));
-            P = lf && cr + 1 == lf ? lf + 1 : cr + 1;
+    if (BeforeRefill)
+        BeforeRefill();
+    Block = nullptr;
+    // What is left of a line moves to the front; a line longer than the
+    // buffer makes it grow.
+    const size_t kept = static_cast<size_t>(End - P);
+    if (kept == Capacity) {
+        std::unique_ptr<char[]> larger = Allocate(Capacity * 2);
+        std::memcpy(larger.get(), P, kept);
+        Buffer = std::move(larger);
+        Capacity *= 2;
+    } else if (kept > 0) {
+        std::memmove(Buffer.get(), P, kept);
+    }
+    P = Buffer.get();
+    End = P + kept;
+    const size_t want =
+        static_cast<size_t>(std::min<std::uint64_t>(Capacity - kept, TextEnd - FileOffset));
+    const ssize_t got = ReadAt(File->Fd, Buffer.get() + kept, want, FileOffset);
+    if (got <= 0) {
+        TextEnd = FileOffset; // the file shrank meanwhile, or cannot be read: it ends here
+        if (Uncounted && LastRead == '\r')
+            LoneCr = true; // the CR that ends the text ends its last line
+        return false;
+    }
+    size_t fresh = static_cast<size_t>(got);
+    if (Uncounted)
+        fresh = Inspect(Buffer.get() + kept, fresh);
+    End += fresh;
+    FileOffset += static_cast<std::uint64_t>(fresh);
+    return fresh > 0;
+}
+
+size_t LineCursor::Inspect(const char *fresh, size_t length) {
+    if (const void *nul = std::memchr(fresh, 0, length)) {
+        length = static_cast<size_t>(static_cast<const char *>(nul) - fresh);
+        NulFound = true;
+        TextEnd = FileOffset + length;
+    }
+    if (!LoneCr && length > 0)
+        LoneCr = (LastRead == '\r' && fresh[0] != '\n') || HasLoneCr(fresh, length);
+    if (length > 0)
+        LastRead = fresh[length - 1];
+    if (FileOffset + length >= TextEnd && LastRead == '\r')
+        LoneCr = true; // the CR that ends the text ends its last line
+    return length;
+}
+
+bool LineCursor::NextSlowly(std::string_view &line) {
+    for (;;) {
+        if (SkipLf) {
+            if (P == End && Refill())
+                continue;
+            if (P < End && *P == '\n')
+                ++P;
+            SkipLf = false;
+        }
+        const size_t left = static_cast<size_t>(End - P);
+        const char *lf = static_cast<const char *>(std::memchr(P, '\n', left));
+        if (LoneCr) {
+            // Only texts that hold a CR outside a CR LF pay for this search.
+            const char *stop = lf ? lf : End;
+            if (const char *cr = static_cast<const char *>(
+                    std::memchr(P, '\r', static_cast<size_t>(stop - P)))) {
+                if (cr + 1 == End && Refill())
+                    continue; // whether an LF follows is in the next piece
+                const size_t breakLength = cr + 1 < End && cr[1] == '\n' ? 2 : 1;
+                line = std::string_view(P, static_cast<size_t>(cr - P));
+                LastBreak = std::string_view(cr, breakLength);
+                P = cr + breakLength;
+                return true;
+            }
+        }
+        if (lf) {
+            const char *stop = lf > P && lf[-1] == '\r' ? lf - 1 : lf;
+            line = std::string_view(P, static_cast<size_t>(stop - P));
+            LastBreak = std::string_view(stop, static_cast<size_t>(lf + 1 - stop));
+            P = lf + 1;
             return true;
         }
-    } else if (lf && stop > P && stop[-1] == '\r') {
-        --stop;
+        // A text read once may turn out to hold lone CRs only now: the
+        // bytes left are looked at again for them.
+        const bool loneCrBefore = LoneCr;
+        if (Refill() || LoneCr != loneCrBefore)
+            continue;
+        if (P == End)
+            return false;
+        // The last line, which ends without a break.
+        line = std::string_view(P, static_cast<size_t>(End - P));
+        LastBreak = std::string_view(End, 0);
+        P = End;
+        return true;
     }
-    line = std::string_view(P, static_cast<size_t>(stop - P));
-    P = lf ? lf + 1 : End;
-    return true;
 }
 
 bool ReadWholeFile(const std::string &path, std::unique_ptr<char[]> &buffer, size_t &size,
@@ -174,75 +457,167 @@ bool ReadWholeFile(const std::string &path, std::unique_ptr<char[]> &buffer, siz
     return ok;
 }
 
-void LoadWhole(const std::string &path, InputText &view) {
-    std::unique_ptr<char[]> buffer;
-    size_t size = 0;
+void InputText::Index(std::shared_ptr<OpenFile> file, std::uint64_t size,
+                      const std::function<void()> &onPiece) {
+    const int fd = file->Fd;
+    const std::unique_ptr<char[]> buffer = Allocate(Piece);
     LineBreakCounter counter;
-    view.Clear();
-    if (!ReadWholeFile(path, buffer, size, &counter))
-        return;
-    const size_t text = counter.TextLength();
+    std::vector<Mark> marks;
+    std::uint64_t offset = 0;
+    while (!counter.EndedAtNul()) {
+        marks.push_back({offset, counter.Breaks(), counter.AtLineStart(), counter.LastIsCr()});
+        const ssize_t got = ReadAt(fd, buffer.get(), Piece, offset);
+        if (got < 0)
+            return; // unreadable: no text
+        if (got == 0)
+            break;
+        counter.Add(buffer.get(), static_cast<size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+        if (onPiece)
+            onPiece();
+    }
+    File = std::move(file);
+    Length = counter.TextLength();
+    Marks = std::move(marks);
+    Count = counter.LineCount();
+    LoneCr = counter.HasLoneCr();
     // The text ends at its first NUL; what follows is worth a word only when
     // it holds data, not when the file is padded with NUL bytes.
-    bool dataAfter = false;
-    if (counter.EndedAtNul())
-        for (size_t k = text; k < size && !dataAfter; ++k)
-            dataAfter = buffer[k] != 0;
-    view.SetText(std::move(buffer), size, &counter);
-    if (dataAfter)
-        view.SetCutAtNul(text, size);
+    const std::uint64_t end = std::max<std::uint64_t>(size, offset);
+    if (counter.EndedAtNul() && DataAfter(fd, Length, end, buffer.get())) {
+        CutAt = Length + 1;
+        NotRead = end - Length;
+    }
+}
+
+void LoadWhole(const std::string &path, InputText &view, const std::function<void()> &onPiece) {
+    view.Clear();
+    struct stat st {};
+    const int fd = OpenRegular(path, st);
+    if (fd < 0)
+        return;
+    view.Index(std::make_shared<OpenFile>(fd), static_cast<std::uint64_t>(st.st_size), onPiece);
+}
+
+void OpenWhole(const std::string &path, InputText &view) {
+    view.Clear();
+    struct stat st {};
+    const int fd = OpenRegular(path, st);
+    if (fd < 0)
+        return;
+    auto file = std::make_shared<OpenFile>(fd);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    char first = 0;
+    if (size == 0 || ReadAt(fd, &first, 1, 0) != 1 || first == 0) {
+        // Nothing to read once: counted as it stands (no text, or none that
+        // can be read, or data after a 0 byte worth a word).
+        view.Index(std::move(file), size, {});
+        return;
+    }
+    view.File = std::move(file);
+    view.Length = size;
+    view.Counted = false;
+}
+
+namespace {
+// Thrown from the indexing thread's piece callback to stop it.
+struct IndexStopped {};
+} // namespace
+
+BackgroundIndex::BackgroundIndex(const InputText &text) {
+    std::shared_ptr<OpenFile> file = text.File;
+    const std::uint64_t size = text.Length;
+    Worker = std::thread([this, file = std::move(file), size]() mutable {
+        try {
+            if (file)
+                Result.Index(std::move(file), size, [this] {
+                    if (Stop.load(std::memory_order_relaxed))
+                        throw IndexStopped{};
+                });
+        } catch (const IndexStopped &) {
+            Result.Clear();
+        } catch (...) {
+            Result.Clear();
+            Failure = std::current_exception();
+        }
+        Done.store(true, std::memory_order_release);
+    });
+}
+
+BackgroundIndex::~BackgroundIndex() {
+    Stop = true;
+    if (Worker.joinable())
+        Worker.join();
+}
+
+void BackgroundIndex::MoveInto(InputText &text) {
+    if (Worker.joinable())
+        Worker.join();
+    if (Failure)
+        std::rethrow_exception(Failure);
+    if (!Result.File)
+        return; // stopped, or the file could not be read again: left as it is
+    text.Length = Result.Length;
+    text.Marks = std::move(Result.Marks);
+    text.Count = Result.Count;
+    text.Counted = true;
+    text.LoneCr = Result.LoneCr;
+    text.CutAt = Result.CutAt;
+    text.NotRead = Result.NotRead;
 }
 
 void LoadLineByLine(const std::string &path, InputText &view) {
     constexpr size_t PieceLimit = 499;
-    std::unique_ptr<char[]> buffer;
-    size_t size = 0;
     view.Clear();
-    if (!ReadWholeFile(path, buffer, size))
+    struct stat st {};
+    const int fd = OpenRegular(path, st);
+    if (fd < 0)
         return;
-
-    const char *in = buffer.get();
-    const void *ctrlZ = memchr(in, 0x1A, size);
-    const size_t end = ctrlZ ? static_cast<size_t>(static_cast<const char *>(ctrlZ) - in) : size;
+    const OpenFile file(fd);
+    const std::unique_ptr<char[]> buffer = Allocate(Piece);
 
     std::string storage; // every line followed by LF
-    try {
-        storage.reserve(end + 1);
-    } catch (const std::bad_alloc &) {
-        throw MemoryError(end + 1);
-    }
     size_t lines = 0;
-    size_t pos = 0;
-    while (pos < end) {
-        // One piece: up to 499 bytes of the CR-free stream, through an LF.
-        const size_t pieceStart = storage.size();
-        size_t pieceLength = 0;
-        bool endsWithLf = false;
-        while (pos < end && pieceLength < PieceLimit) {
-            const char c = in[pos++];
-            if (c == '\r')
-                continue;
-            storage += c;
-            ++pieceLength;
-            if (c == '\n') {
-                endsWithLf = true;
-                break;
-            }
-        }
-        if (pieceLength == 0)
-            break; // only CR bytes were left
-        const char *piece = storage.data() + pieceStart;
-        const void *nul = memchr(piece, 0, pieceLength);
-        size_t kept =
-            nul ? static_cast<size_t>(static_cast<const char *>(nul) - piece) : pieceLength;
-        if (kept == pieceLength && endsWithLf)
+    std::string piece; // the CR-free bytes of the piece being taken
+    piece.reserve(PieceLimit);
+    const auto finish = [&] {
+        // The bytes before the piece's first 0 byte; a final LF is dropped.
+        size_t kept = std::min(piece.find('\0'), piece.size());
+        if (kept == piece.size() && kept > 0 && piece.back() == '\n')
             --kept;
-        storage.resize(pieceStart + kept);
         if (kept > 0) {
-            storage += '\n';
+            try {
+                storage.append(piece, 0, kept);
+                storage += '\n';
+            } catch (const std::bad_alloc &) {
+                throw MemoryError(storage.size() + kept + 1);
+            }
             ++lines;
         }
+        piece.clear();
+    };
+    std::uint64_t offset = 0;
+    bool ended = false; // a Ctrl-Z byte ends the stream
+    while (!ended) {
+        const ssize_t got = ReadAt(fd, buffer.get(), Piece, offset);
+        if (got <= 0)
+            break;
+        offset += static_cast<std::uint64_t>(got);
+        for (ssize_t k = 0; k < got; ++k) {
+            const char c = buffer[k];
+            if (c == 0x1A) {
+                ended = true;
+                break;
+            }
+            if (c == '\r')
+                continue;
+            piece += c;
+            if (c == '\n' || piece.size() == PieceLimit)
+                finish();
+        }
     }
+    if (!piece.empty())
+        finish();
     view.SetLines(std::move(storage), lines);
 }
 

@@ -2,9 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace segmora {
 
@@ -17,9 +26,14 @@ public:
     // The line count of the text added so far: CR LF, a lone LF and a lone CR
     // each end a line, and a break at the very end begins no further line.
     size_t LineCount() const;
+    // Breaks ended so far (lines complete so far); a CR last counts as one.
+    size_t Breaks() const { return Lf + Cr - CrLf; }
     bool HasLoneCr() const { return Cr > CrLf; }
     size_t TextLength() const { return Length; }
     bool EndedAtNul() const { return Ended; }
+    // The last byte added is a line break (or nothing was added).
+    bool AtLineStart() const { return Last == '\n' || Last == '\r'; }
+    bool LastIsCr() const { return Last == '\r'; }
 
 private:
     size_t Lf = 0, Cr = 0, CrLf = 0, Length = 0;
@@ -27,16 +41,36 @@ private:
     bool Ended = false; // a 0 byte was seen
 };
 
-// The loaded input: its text in one buffer that the view owns, and its line
-// count. Lines are read in order with a LineCursor, as views into the
-// buffer, so a large file costs one allocation and no per-line storage. No
-// line holds a line-break byte.
+class LineCursor;
+
+// An open file, shared by the text loaded from it and every cursor on it.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : Fd(fd) {}
+    ~OpenFile();
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    const int Fd;
+};
+
+// The loaded input, as the division and the input view read it. Loaded the
+// first way, it is the text of the file up to its first 0 byte: it stays in
+// the file (kept open, so a rename or removal of the file changes nothing)
+// and is read in pieces, so its size costs no memory; an index taken while
+// loading tells where each piece of the file begins in lines. Loaded the
+// second way (line by line, for a file that is no text), its lines are held.
+// No line holds a line-break byte.
 class InputText {
 public:
     void Clear();
-    bool Empty() const { return Count == 0; }
+    bool Empty() const { return File ? Length == 0 : Count == 0; }
+    // 0 for a text opened to be read once (OpenWhole), whose lines are
+    // found only as a cursor reads them.
     size_t LineCount() const { return Count; }
-    std::string_view Text() const { return {Data, Length}; }
+    bool LinesCounted() const { return Counted; }
+    // The text's bytes; for a text opened to be read once, the file's size
+    // (its first 0 byte, if any, is found as it is read).
+    std::uint64_t Size() const { return File ? Length : Storage.size(); }
 
     // When the text ended at a NUL byte and bytes other than NUL follow it
     // (data the division leaves out): the NUL's position, counted from 1, and
@@ -45,47 +79,217 @@ public:
     std::uint64_t NulPosition() const { return CutAt; }
     std::uint64_t BytesNotRead() const { return NotRead; }
 
-    // Takes a buffer of size bytes as the view's text: the bytes before its
-    // first 0 byte. counter, when given, has counted exactly those bytes.
-    void SetText(std::unique_ptr<char[]> buffer, size_t size,
-                 const LineBreakCounter *counter = nullptr);
-    // Records that the text ended at a NUL byte at offset (from 0) of a file
-    // of size bytes, when data follows it.
-    void SetCutAtNul(std::uint64_t offset, std::uint64_t size);
+    // Lines first to first + count - 1 (counted from 0; fewer at the end),
+    // each cut to at most maxBytes bytes: for display, from any place in the
+    // text, reading no more of the file than one piece and the lines asked
+    // for. Nothing for a text opened to be read once.
+    std::vector<std::string> Lines(size_t first, size_t count, size_t maxBytes) const;
+
     // Takes the given lines (free of line breaks and 0 bytes, none empty),
     // each followed by LF in storage.
     void SetLines(std::string storage, size_t lineCount);
 
+    // For a text opened to be read once: counts and indexes it here and
+    // now, as LoadWhole does.
+    void CountNow();
+
+    // For a text opened to be read once: takes from the cursor that read it
+    // where the text ended, so that NulPosition and BytesNotRead tell of a
+    // 0 byte the cursor came to.
+    void TakeEndFrom(const LineCursor &cursor);
+
 private:
     friend class LineCursor;
-    std::unique_ptr<char[]> Buffer;
-    std::string Storage;
-    const char *Data = nullptr;
-    size_t Length = 0;
+    friend void LoadWhole(const std::string &, InputText &, const std::function<void()> &);
+    friend void OpenWhole(const std::string &, InputText &);
+    friend class BackgroundIndex;
+
+    // Counts and indexes the text of an open file of size bytes.
+    void Index(std::shared_ptr<OpenFile> file, std::uint64_t size,
+               const std::function<void()> &onPiece);
+
+    // Where a piece of the file begins, in lines: the piece at Offset, with
+    // Breaks line breaks before it; AtLineStart when a line begins there,
+    // AfterCr when the byte before it is a CR (so an LF there ends nothing).
+    struct Mark {
+        std::uint64_t Offset;
+        size_t Breaks;
+        bool AtLineStart;
+        bool AfterCr;
+    };
+
+    std::shared_ptr<OpenFile> File; // the first way's text
+    std::uint64_t Length = 0;       // its bytes, up to the first 0 byte
+    std::vector<Mark> Marks;        // one a piece, in order
+    std::string Storage;            // the second way's lines
     size_t Count = 0;
+    bool Counted = true;
     bool LoneCr = false;
     std::uint64_t CutAt = 0;
     std::uint64_t NotRead = 0;
 };
 
-// Reads the lines of a view from the first to the last.
+// Reads the lines of a text in order, from the first or from a given one.
+// A line is a view that stays valid until the next call of Next; a text read
+// from its file is read a piece at a time into the cursor's own buffer,
+// which grows only to hold the longest line.
 class LineCursor {
 public:
-    explicit LineCursor(const InputText &view)
-        : P(view.Data), End(view.Data + view.Length), LoneCr(view.LoneCr) {}
+    explicit LineCursor(const InputText &text, size_t firstLine = 0);
+    LineCursor(const LineCursor &) = delete;
+    LineCursor &operator=(const LineCursor &) = delete;
+
     // The next line, or false after the last.
-    bool Next(std::string_view &line);
+    bool Next(std::string_view &line) {
+        // The common case inline: a line that ends in LF (or CR LF) within
+        // the buffer, in a text without lone CRs.
+        if (!LoneCr && !SkipLf) {
+            if (const char *lf = FindLf()) {
+                const char *stop = lf > P && lf[-1] == '\r' ? lf - 1 : lf;
+                line = std::string_view(P, static_cast<size_t>(stop - P));
+                LastBreak = std::string_view(stop, static_cast<size_t>(lf + 1 - stop));
+                P = lf + 1;
+                return true;
+            }
+        }
+        return NextSlowly(line);
+    }
+    // The line-break bytes after the line Next gave last, as they stand in
+    // the input, right after it ("\r\n", "\n", "\r", or "" for the last line
+    // of a text that ends without a break). A line of the second way is
+    // followed by "\n".
+    std::string_view Break() const { return LastBreak; }
+
+    // Called before the cursor's buffer changes, when views into it (from
+    // earlier calls) are about to become invalid.
+    std::function<void()> BeforeRefill;
+
+    // The bytes of the file read so far.
+    std::uint64_t BytesRead() const { return FileOffset; }
+    // For a text opened to be read once: the offset of the 0 byte that ended
+    // it, once the cursor has come to one; the file's size otherwise.
+    std::uint64_t TextEndFound() const { return TextEnd; }
+    bool EndedAtNul() const { return NulFound; }
 
 private:
-    const char *P;
-    const char *End;
-    bool LoneCr;
+    friend class InputText;
+    bool NextSlowly(std::string_view &line);
+    bool Refill();
+    // For a text opened to be read once: looks at bytes just read for the
+    // 0 byte that ends the text and for a lone CR; gives the bytes up to the
+    // 0 byte.
+    size_t Inspect(const char *fresh, size_t length);
+
+    // The next LF at or after P in the buffer, or nullptr. Short lines are
+    // the rule, so the LFs of 64 bytes at a time are found at once (a bit a
+    // byte) and taken one by one.
+    const char *FindLf() {
+#if defined(__SSE2__)
+        // Block is the 64 bytes whose LFs Bits holds; the bytes from P to
+        // Block, when P is before it, hold no LF.
+        if (Block == nullptr || P >= Block + 64 || P + 64 <= Block) {
+            Block = P;
+            if (End - Block < 64) {
+                Block = nullptr;
+                return P == End ? nullptr
+                                : static_cast<const char *>(
+                                      std::memchr(P, '\n', static_cast<size_t>(End - P)));
+            }
+            Bits = LfBits(Block);
+        }
+        for (;;) {
+            const std::uint64_t left = P > Block ? Bits & (~std::uint64_t{0} << (P - Block)) : Bits;
+            if (left != 0)
+                return Block + __builtin_ctzll(left);
+            Block += 64;
+            if (End - Block < 64) {
+                // The last bytes of the buffer: searched plainly.
+                const char *from = Block;
+                Block = nullptr;
+                return from == End ? nullptr
+                                   : static_cast<const char *>(
+                                         std::memchr(from, '\n', static_cast<size_t>(End - from)));
+            }
+            Bits = LfBits(Block);
+        }
+#endif
+        return P == End
+                   ? nullptr
+                   : static_cast<const char *>(std::memchr(P, '\n', static_cast<size_t>(End - P)));
+    }
+#if defined(__SSE2__)
+    static std::uint64_t LfBits(const char *at) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
+            bits |= static_cast<std::uint64_t>(
+                        static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+                    << (16 * k);
+        }
+        return bits;
+    }
+#endif
+    const char *Block = nullptr; // the 64 bytes whose LFs Bits holds
+    std::uint64_t Bits = 0;
+
+    const char *P = nullptr;   // the next unread byte
+    const char *End = nullptr; // the end of what the buffer holds
+    std::string_view LastBreak;
+    // Reading from the file.
+    std::shared_ptr<OpenFile> File;
+    std::uint64_t FileOffset = 0; // of the byte after the buffer's content
+    std::uint64_t TextEnd = 0;
+    std::unique_ptr<char[]> Buffer;
+    size_t Capacity = 0;
+    bool LoneCr = false;
+    bool SkipLf = false; // the byte before the buffer was a CR ending a line
+    // A text opened to be read once is looked at as it is read.
+    bool Uncounted = false;
+    bool NulFound = false;
+    char LastRead = '\n'; // the last byte read before the latest piece
+    std::uint64_t FileSize = 0;
 };
 
-// The first way of reading: the whole file in one read. Leaves the view empty
-// when the file cannot be opened, sized or read; MemoryError when the file
-// does not fit in memory.
-void LoadWhole(const std::string &path, InputText &view);
+// The first way of reading: the text of the whole file, up to its first 0
+// byte, indexed in one pass (the file is read in pieces and kept open).
+// Leaves the text empty when the file cannot be opened, sized or read, or is
+// no regular file. onPiece, when given, is called after each piece read, so
+// that a caller can keep a window alive while a large file is indexed.
+void LoadWhole(const std::string &path, InputText &view, const std::function<void()> &onPiece = {});
+
+// The first way again, for a text read once from its first line (a run of
+// the command line): the file is opened and kept open, and nothing else is
+// read yet, so that the text's bytes are read only once: its lines, its end
+// at a 0 byte and its lone CRs are found as a cursor reads it. A text that is
+// empty (or begins with a 0 byte) is loaded as LoadWhole loads it.
+void OpenWhole(const std::string &path, InputText &view);
+
+// Counts and indexes a text opened to be read once (OpenWhole) on a thread
+// of its own while the division reads the text: a window can show the whole
+// text, and its line count as the progress maximum, soon after a run starts,
+// and the run need not wait for a counting pass first. Destroying the
+// builder stops its thread.
+class BackgroundIndex {
+public:
+    explicit BackgroundIndex(const InputText &text);
+    ~BackgroundIndex();
+    BackgroundIndex(const BackgroundIndex &) = delete;
+    BackgroundIndex &operator=(const BackgroundIndex &) = delete;
+
+    bool Ready() const { return Done.load(std::memory_order_acquire); }
+    // Waits for the index and gives it to text, the text it was started on,
+    // which then reads as a text loaded by LoadWhole. Throws what ended the
+    // thread (MemoryError).
+    void MoveInto(InputText &text);
+
+private:
+    std::atomic<bool> Stop{false};
+    std::atomic<bool> Done{false};
+    InputText Result;
+    std::exception_ptr Failure;
+    std::thread Worker;
+};
 
 // The second way, as a Windows C runtime text stream reads a file: every CR
 // byte is dropped, a Ctrl-Z byte ends the file, and the text is taken in
@@ -93,11 +297,13 @@ void LoadWhole(const std::string &path, InputText &view);
 // the bytes before its first 0 byte are kept, a final LF is dropped, and what
 // remains, if anything, becomes a line. A file that cannot be read gives no
 // lines. Replaces whatever the view held (the run calls it on an empty view).
+// The lines are held in memory (MemoryError when they do not fit).
 void LoadLineByLine(const std::string &path, InputText &view);
 
 // Reads a whole regular file into memory, feeding counter (when given) piece
 // by piece; false when it cannot be opened or read, or is no regular file;
-// MemoryError when it does not fit in memory.
+// MemoryError when it does not fit in memory. (For small files such as the
+// settings file; the input is never read this way.)
 bool ReadWholeFile(const std::string &path, std::unique_ptr<char[]> &buffer, size_t &size,
                    LineBreakCounter *counter = nullptr);
 

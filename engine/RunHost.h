@@ -103,7 +103,10 @@ public:
 
     // An output file was begun (or, in a dry run, would have been).
     virtual void FileCreated(const std::string &path) { (void)path; }
-    // In a dry run: the bytes that would be written to the file begun last.
+    // In a dry run: bytes that would be appended to the file begun last, in
+    // order; an empty path for bytes of the first file before its name is
+    // known (the lines before the first program-number line), which belong
+    // to the file FileCreated names next.
     virtual void DryRunWrote(const std::string &path, std::string_view bytes) {
         (void)path;
         (void)bytes;

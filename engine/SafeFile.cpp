@@ -1,5 +1,6 @@
 #include "engine/SafeFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -8,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/FileError.h"
 #include "engine/FolderPath.h"
@@ -31,12 +35,11 @@ void SetPending(const std::string &path) {
     PendingSet = 1;
 }
 
-// A hidden name beside target that no other file has yet, with the file
-// opened there (O_EXCL: an existing file is never taken over). -1 and errno
-// when none can be made.
-int CreateHidden(const std::string &target, std::string &hidden) {
+// A hidden name in folder (empty, or ending in "/") that no other file has
+// yet, with the file opened there (O_EXCL: an existing file is never taken
+// over). -1 and errno when none can be made.
+int CreateHidden(const std::string &folder, std::string &hidden) {
     static std::atomic<unsigned> counter{0};
-    const std::string folder = ExtractFilePath(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         hidden = folder + ".segmora-" + std::to_string(::getpid()) + "-" +
                  std::to_string(counter++) + ".tmp";
@@ -110,29 +113,123 @@ void OutputFile::Fail(const char *pattern, int error) {
 void OutputFile::Begin(const std::string &path, const FileIdentity &keep) {
     Discard();
     Target = path;
+    Create(ExtractFilePath(path));
+    Name(path, keep);
+}
+
+void OutputFile::Check(const FileIdentity &keep) {
     struct stat st {};
-    bool replacing = false;
-    if (::lstat(path.c_str(), &st) == 0) {
+    Mode = 0;
+    if (::lstat(Target.c_str(), &st) == 0) {
         const char *why = nullptr;
         if (const char *refusal = RefusalOf(st, keep, &why)) {
             Discard();
-            throw FileError(WithPath(texts::CannotCreate, path) + refusal, path, why);
+            throw FileError(WithPath(texts::CannotCreate, Target) + refusal, Target, why);
         }
-        replacing = true;
+        Mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
         Fail(texts::CannotCreate, errno);
     }
+}
 
-    if (CanNameUnnamedFiles()) {
-        std::string folder = ExtractFileDir(path);
-        if (folder.empty())
-            folder = ".";
-        Fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+void OutputFile::Start(const std::string &folder) {
+    if (Fd >= 0)
+        return;
+    Target = folder; // for messages until the file has its name
+    Create(folder);
+}
+
+namespace {
+
+// A file without a name in folder (empty, or ending in "/"); -1 and errno.
+int OpenUnnamed(const std::string &folder) {
+    const std::string openable = folder.empty() ? std::string(".") : folder;
+    return ::open(openable.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Files made ahead of need: the pool is filled up to its depth, and the
+// maker woken again only once it holds a quarter of that or fewer, so that
+// the two threads seldom wait for each other (a wake-up costs as much as
+// making a file). The depth grows with the files taken, up to PoolDepth, so
+// that a run of a few programs makes few files it does not use (those left
+// at the end are made for nothing).
+constexpr size_t PoolDepth = 16;
+constexpr size_t PoolStart = 16;
+
+} // namespace
+
+size_t UnnamedFilePool::Depth() const {
+    return std::min(PoolDepth, 2 + (Taken - PoolStart));
+}
+
+UnnamedFilePool::UnnamedFilePool(std::string folder) : Where(std::move(folder)) {
+}
+
+UnnamedFilePool::~UnnamedFilePool() {
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        Stopping = true;
     }
+    Changed.notify_all();
+    if (Worker.joinable())
+        Worker.join();
+    for (const int fd : Ready)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void UnnamedFilePool::Make() {
+    std::unique_lock<std::mutex> hold(Lock);
+    for (;;) {
+        // After a failure nothing more is made until it has been taken.
+        Changed.wait(hold, [this] {
+            return Stopping ||
+                   (Ready.size() <= Depth() / 4 && (Ready.empty() || Ready.back() >= 0));
+        });
+        while (!Stopping && Ready.size() < Depth() && (Ready.empty() || Ready.back() >= 0)) {
+            hold.unlock();
+            const int fd = OpenUnnamed(Where);
+            hold.lock();
+            Ready.push_back(fd);
+        }
+        if (Stopping)
+            return;
+    }
+}
+
+int UnnamedFilePool::Take() {
+    // The first files are made here and now: a run of a few programs is over
+    // before a thread would pay. Then the maker starts on the next ones.
+    if (!Worker.joinable()) {
+        if (++Taken == PoolStart && CanNameUnnamedFiles())
+            Worker = std::thread([this] { Make(); });
+        return OpenUnnamed(Where);
+    }
+    // A file made ahead, or, when the maker has none ready, one made here:
+    // waiting for the other thread would cost more than making it.
+    int fd = -1;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        ++Taken;
+        if (!Ready.empty()) {
+            fd = Ready.front();
+            Ready.pop_front();
+        }
+        wake = Ready.size() <= Depth() / 4;
+    }
+    if (wake)
+        Changed.notify_all();
+    return fd >= 0 ? fd : OpenUnnamed(Where);
+}
+
+void OutputFile::Create(const std::string &folder) {
+    if (CanNameUnnamedFiles())
+        Fd = Pool && Pool->Folder() == folder ? Pool->Take() : OpenUnnamed(folder);
     if (Fd < 0) {
         // No unnamed files here (an older kernel, a network file system): a
         // hidden name in the same folder, removed again on any failure.
-        Fd = CreateHidden(path, Temporary);
+        Fd = CreateHidden(folder, Temporary);
         if (Fd < 0) {
             const int error = errno;
             Temporary.clear();
@@ -140,13 +237,42 @@ void OutputFile::Begin(const std::string &path, const FileIdentity &keep) {
         }
         SetPending(Temporary);
     }
-    if (replacing)
-        ::fchmod(Fd, st.st_mode & 07777);
+}
+
+void OutputFile::Name(const std::string &path, const FileIdentity &keep) {
+    Target = path;
+    Check(keep);
+    if (Mode != 0)
+        ::fchmod(Fd, Mode); // a file replaced keeps its permissions
 }
 
 void OutputFile::Append(std::string_view bytes) {
     if (Fd >= 0 && !WriteAll(Fd, bytes))
         Fail(texts::WriteError, errno);
+}
+
+void OutputFile::Append(const iovec *parts, int count) {
+    if (Fd < 0)
+        return;
+    // At most IOV_MAX parts a call; a write that takes less than all goes on
+    // where it stopped.
+    std::vector<iovec> left(parts, parts + count);
+    size_t first = 0;
+    while (first < left.size()) {
+        const int batch = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+        const ssize_t written = ::writev(Fd, left.data() + first, batch);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            Fail(texts::WriteError, written < 0 ? errno : ENOSPC);
+        auto done = static_cast<size_t>(written);
+        while (first < left.size() && done >= left[first].iov_len)
+            done -= left[first++].iov_len;
+        if (done > 0) {
+            left[first].iov_base = static_cast<char *>(left[first].iov_base) + done;
+            left[first].iov_len -= done;
+        }
+    }
 }
 
 void OutputFile::Commit() {
@@ -194,6 +320,7 @@ void OutputFile::Discard() noexcept {
     if (Fd >= 0)
         ::close(Fd);
     Fd = -1;
+    Mode = 0;
     if (!Temporary.empty()) {
         PendingSet = 0;
         ::unlink(Temporary.c_str());
@@ -237,7 +364,7 @@ void WriteFileAtomically(const std::string &path, std::string_view bytes, LinkPo
     }
 
     std::string temporary;
-    const int fd = CreateHidden(target, temporary);
+    const int fd = CreateHidden(ExtractFilePath(target), temporary);
     if (fd < 0)
         fail(errno);
     // Closed and removed on every way out that does not end in the rename.

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <sys/uio.h>
+#include <thread>
 
 namespace segmora {
 
@@ -20,6 +25,37 @@ struct FileIdentity {
 // The identity of the file a path names (links followed); unknown when there
 // is none.
 FileIdentity IdentityOf(const std::string &path);
+
+// Makes files without a name in one folder ahead of need, on a thread of its
+// own, so that making a file (the costliest step of a small file) overlaps
+// with writing the one before it. A file taken and never named vanishes when
+// it is closed, as does every file still waiting when the pool goes.
+class UnnamedFilePool {
+public:
+    // folder: empty, or ending in "/", as OutputFile::Start takes it.
+    explicit UnnamedFilePool(std::string folder);
+    ~UnnamedFilePool();
+    UnnamedFilePool(const UnnamedFilePool &) = delete;
+    UnnamedFilePool &operator=(const UnnamedFilePool &) = delete;
+
+    const std::string &Folder() const { return Where; }
+    // A file without a name, open for writing, in the folder; -1 and errno
+    // as open(2) gives them for such a file there now (a failure ahead of
+    // need is tried again here, so the answer is always the present one).
+    int Take();
+
+private:
+    void Make();
+    size_t Depth() const; // how many files to hold ready
+
+    const std::string Where;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<int> Ready; // open files; -1 for a failure
+    size_t Taken = 0;
+    bool Stopping = false;
+    std::thread Worker;
+};
 
 // One output file, written so that nobody ever finds it cut short under its
 // name: its bytes go to a file without a name (or, where the file system has
@@ -41,10 +77,16 @@ public:
     // Starts the file for path. FileError ("ファイル %s を作成できません") when
     // the name is refused or nothing can be created in its folder.
     void Begin(const std::string &path, const FileIdentity &keep = {});
+    // The same in two steps, for a file whose first bytes come before its
+    // name is known: Start makes it in folder (empty, or ending in "/"),
+    // Name gives the name it will get (and refuses it as Begin does).
+    void Start(const std::string &folder);
+    void Name(const std::string &path, const FileIdentity &keep = {});
     // Adds bytes. FileError ("ストリームへの書き込みエラー") when they cannot be
     // written, the disk being full among other causes; the file is then
     // discarded.
     void Append(std::string_view bytes);
+    void Append(const iovec *parts, int count);
     // Gives the complete file its name. FileError when that fails; the file
     // is then discarded.
     void Commit();
@@ -54,12 +96,23 @@ public:
     bool Open() const { return Fd >= 0; }
     const std::string &Path() const { return Target; }
 
+    // Files are taken from pool when they are made in its folder (nullptr:
+    // none); the pool must stay while it is set.
+    void UsePool(UnnamedFilePool *pool) { Pool = pool; }
+
 private:
     // Discards the file and throws a FileError: pattern with the path, and
     // the system's words for error.
     [[noreturn]] void Fail(const char *pattern, int error);
+    // Refuses a name that must not be written over; keeps the permissions
+    // of a file that may be.
+    void Check(const FileIdentity &keep);
+    // Makes the file, without a name, in folder.
+    void Create(const std::string &folder);
 
     int Fd = -1;
+    UnnamedFilePool *Pool = nullptr;
+    unsigned Mode = 0;     // of the file the name holds now, 0 for none
     std::string Target;    // the name the file gets
     std::string Temporary; // its hidden name meanwhile, when it has one
 };

@@ -79,6 +79,8 @@ public:
     unsigned Options = 0;
     // Every version each name was predicted to get, in order.
     std::map<std::string, std::vector<std::string>> Predicted;
+    std::string Unnamed;    // bytes of the first file before its name is known
+    bool Predicting = true; // the dry run, as against the real one
 
     std::string InputPath() override { return Input; }
     std::string OutputFolder() override { return Folder(); }
@@ -110,9 +112,17 @@ public:
         if (path.rfind(prefix, 0) != 0 || path.find('/', prefix.size()) != std::string::npos ||
             path.size() == prefix.size())
             std::abort();
+        // A new version of the file, with the bytes that came before its name.
+        if (Predicting) {
+            Predicted[path].push_back(Unnamed);
+            Unnamed.clear();
+        }
     }
     void DryRunWrote(const std::string &path, std::string_view bytes) override {
-        Predicted[path].emplace_back(bytes);
+        if (path.empty())
+            Unnamed += bytes;
+        else
+            Predicted[path].back() += bytes;
     }
     void FilesCreatedAgain(const std::vector<std::string> &) override {}
     void InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &) override {}
@@ -149,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     dry.Run();
 
     segmora::Division real(host);
+    host.Predicting = false;
     bool completed = true;
     try {
         real.Run();

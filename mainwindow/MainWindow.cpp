@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -26,6 +26,8 @@
 
 #include "engine/FolderPath.h"
 #include "engine/Texts.h"
+#include "mainwindow/InputTextView.h"
+#include "mainwindow/LogView.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "settings/OpenFilter.h"
 #include "ui/DisplayText.h"
@@ -194,29 +196,24 @@ void MainWindow::buildControls() {
     nameLabel->move(0, 192);
     nameLabel->adjustSize();
 
-    inputView = new QPlainTextEdit(client);
+    // The whole input as the run loaded it (Division::Input), drawn a screen
+    // at a time.
+    inputView = new InputTextView(client);
     inputView->setObjectName(QStringLiteral("inputView"));
     inputView->setGeometry(0, 208, 273, 194);
     inputView->setFont(gothicFixedFont(WindowFontPixels));
-    inputView->setLineWrapMode(QPlainTextEdit::NoWrap);
     inputView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     inputView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The run works on its own copy of the input (Division::Input); this
-    // view only shows it, and is read with the keys as well as the mouse.
-    inputView->setReadOnly(true);
-    inputView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    inputView->setInput(&divisionRun.Input);
 
-    logView = new QPlainTextEdit(client);
+    // The log: a line view, so that a run of many programs adds its lines
+    // at no cost; Tab moves on to the next control.
+    logView = new LogView(client);
     logView->setObjectName(QStringLiteral("logView"));
     logView->setGeometry(280, 208, 211, 194);
     logView->setFont(gothicFixedFont(WindowFontPixels));
-    logView->setLineWrapMode(QPlainTextEdit::NoWrap);
     logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logView->setPlainText(uiText(mainwindowtexts::LogViewFirstLine));
-    // Tab moves on to the next control, as everywhere else in the window.
-    for (QPlainTextEdit *view : {inputView, logView})
-        view->setTabChangesFocus(true);
-    // The program being collected is Division::OutputBuffer; it is never shown.
 
     // Drops go to the window, not as text into a field.
     for (QWidget *child :
@@ -274,8 +271,6 @@ void MainWindow::showEvent(QShowEvent *event) {
 }
 
 void MainWindow::finishFirstShow() {
-    // The input view has no text limit of its own; inputViewText decides how
-    // much of a loaded input it shows.
     progressBar = new QProgressBar(runStatusBar);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setTextVisible(false);
@@ -484,8 +479,8 @@ void MainWindow::startDivision() {
         // was, and the error is shown.
         flushDisplay();
         restoreAfterFailure();
-        // Shown also when a close request is waiting: a file may be left
-        // half-written, and that is never passed over in silence.
+        // Shown also when a close request is waiting: a program that could
+        // not be written is never passed over in silence.
         Prompt::standardError(this, QString::fromUtf8(error.what()));
     }
     if (closeAfterRun) {
@@ -650,7 +645,10 @@ void MainWindow::Pump() {
 
 void MainWindow::LineDone(int line) {
     pendingLine = line;
-    Pump();
+    // The clock is looked at every so many lines: a look per line would
+    // cost more than the line (the run also pumps at every piece it reads).
+    if (pumpIntervalMs == 0 || (line & 1023) == 0)
+        Pump();
 }
 
 void MainWindow::servePump() {
@@ -661,7 +659,7 @@ void MainWindow::servePump() {
 
 void MainWindow::flushDisplay() {
     if (!pendingLog.isEmpty()) {
-        logView->appendPlainText(pendingLog.join(QLatin1Char('\n')));
+        logView->appendLines(pendingLog);
         pendingLog.clear();
     }
     if (pendingLine > 0) {
@@ -691,8 +689,11 @@ void MainWindow::SetScreenSaver(bool active) {
 }
 
 void MainWindow::SetProgressMaximum(int maximum) {
+    // A maximum not known yet (0: a large input is still being counted, or
+    // an empty one) shows an empty bar; Qt would animate a range of 0 to 0
+    // as a busy bar.
     if (progressBar)
-        progressBar->setRange(0, maximum);
+        progressBar->setRange(0, std::max(maximum, 1));
 }
 
 void MainWindow::SetProgressPosition(int position) {
@@ -720,46 +721,8 @@ void MainWindow::LogAppended(const std::string &cp932Line) {
     pendingLog.append(fromCp932Bytes(cp932Line));
 }
 
-QString MainWindow::inputViewText(const InputText &input) {
-    // A 100 MB input has millions of lines; a text view that holds them all
-    // takes longer to fill than the division takes to run. So the view shows
-    // the start of the input (50,000 lines fill in about a tenth of a second,
-    // which shows most programs' files whole) and says how much is left out;
-    // the run always works on all of it.
-    QString text;
-    size_t bytes = 0;
-    size_t lines = 0;
-    bool firstLineCut = false;
-    const size_t count = input.LineCount();
-    LineCursor cursor(input);
-    std::string_view line;
-    for (; lines < InputViewLineLimit && cursor.Next(line); ++lines) {
-        if (bytes + line.size() > InputViewByteLimit) {
-            if (lines == 0) { // one huge line: its start
-                text += fromCp932Bytes(line.substr(0, InputViewByteLimit));
-                firstLineCut = true;
-                lines = 1;
-            }
-            break;
-        }
-        bytes += line.size() + 1;
-        if (lines > 0)
-            text += QLatin1Char('\n');
-        text += fromCp932Bytes(line);
-    }
-    if (lines < count || firstLineCut) {
-        text += QLatin1Char('\n');
-        text += uiText(mainwindowtexts::InputViewCut)
-                    .arg(static_cast<qulonglong>(lines))
-                    .arg(static_cast<qulonglong>(count));
-    }
-    return text;
-}
-
 void MainWindow::InputChanged() {
-    inputView->setPlainText(inputViewText(divisionRun.Input));
-    inputView->moveCursor(QTextCursor::Start);
-    inputView->ensureCursorVisible();
+    inputView->refresh();
 }
 
 void MainWindow::FilesCreatedAgain(const std::vector<std::string> &paths) {
@@ -791,7 +754,8 @@ void MainWindow::InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string
 }
 
 void MainWindow::ShowResult(const std::vector<std::string> &log) {
-    flushDisplay();
+    // The window answers once more before the viewer's lists are made.
+    servePump();
     if (!closeAfterRun && plugins.resultViewer)
         plugins.resultViewer(log);
 }

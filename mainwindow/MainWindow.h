@@ -23,12 +23,14 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 
 namespace segmora {
+
+class InputTextView;
+class LogView;
 
 // What the open dialog is given and what it gives back (chooseInputFile).
 struct OpenFileRequest {
@@ -78,13 +80,6 @@ public:
     const std::string &settingsPath() const { return settingsFile; }
     bool screenSaverActive() const { return screenSaverOn; }
 
-    // The text the input view shows for a loaded input: at most
-    // InputViewLineLimit lines and InputViewByteLimit bytes of it, then a note
-    // that names how many lines are not shown.
-    static QString inputViewText(const InputText &view);
-    static constexpr size_t InputViewLineLimit = 50000;
-    static constexpr size_t InputViewByteLimit = 4 * 1024 * 1024;
-
     MainWindowPlugins plugins;
 
     // The settings, loaded at construction and saved at every close; the
@@ -92,8 +87,10 @@ public:
     SettingsFields settings;
 
     // Pending input is run and the window repainted at most this often
-    // during a run (milliseconds; 0: at every opportunity the run offers).
-    int pumpIntervalMs = 20;
+    // during a run (milliseconds; 0: at every opportunity the run offers):
+    // twenty times a second keeps the window answering at once and costs a
+    // large run next to nothing.
+    int pumpIntervalMs = 50;
 
     // Controls.
     QFrame *controlPanel = nullptr;
@@ -109,8 +106,8 @@ public:
     QPushButton *abortButton = nullptr;
     QPushButton *exitButton = nullptr;
     QLabel *nameLabel = nullptr;
-    QPlainTextEdit *inputView = nullptr;
-    QPlainTextEdit *logView = nullptr;
+    InputTextView *inputView = nullptr;
+    LogView *logView = nullptr;
     QStatusBar *runStatusBar = nullptr;
     QLabel *statusLabel = nullptr;
     QProgressBar *progressBar = nullptr; // made when the window is first shown

@@ -51,8 +51,4 @@ inline constexpr const char *RecreatedFilesMessage =
 // The end of that list when it is longer than shown; %1 is the rest's count.
 inline constexpr const char *RecreatedFilesMore = "ほか %1 件";
 
-// The last line of the input view when only the start of the input is shown;
-// %1 is the count of lines shown, %2 of all lines.
-inline constexpr const char *InputViewCut = "（表示は先頭 %1 行までです。全 %2 行を分割します。）";
-
 } // namespace segmora::mainwindowtexts

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
@@ -88,14 +87,6 @@ ResultViewer::ResultViewer(SettingsFields &settings, ResultViewerLinks links, QW
 void ResultViewer::buildControls() {
     // The entry lists come first so that they lie beneath the page control;
     // they are hidden too, as the user never sees them.
-    divisionOrderList = new QListWidget(this);
-    divisionOrderList->setObjectName(QStringLiteral("divisionOrderList"));
-    divisionOrderList->setGeometry(152, 40, 113, 329);
-    divisionOrderList->hide();
-    sortedList = new QListWidget(this);
-    sortedList->setObjectName(QStringLiteral("sortedList"));
-    sortedList->setGeometry(280, 40, 121, 329);
-    sortedList->hide();
 
     nameLabel = new QLabel(uiText(viewertexts::NameLabelDesign), this);
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
@@ -185,6 +176,10 @@ void ResultViewer::buildControls() {
     connect(dividedDataView, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint &pos) { contextMenu->popup(dividedDataView->mapToGlobal(pos)); });
     logDataView->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(pages, &QTabWidget::currentChanged, this, [this] {
+        if (pages->currentWidget() == logDataPage)
+            fillSecondPage();
+    });
 }
 
 QFont ResultViewer::pageFont(int points) {
@@ -204,46 +199,87 @@ QStringList ResultViewer::sortedEntries(QStringList entries) {
     // One collator for the whole list (made afresh each time, so it follows
     // the user's locale as it is now); a stable sort keeps equal entries in
     // the order they came in, as a list kept sorted while filled would.
+    // Each entry's sort key is made once: comparing keys is far cheaper
+    // than comparing the texts through the collator again and again. Keys
+    // ignore case only on some platforms, so they are made from the
+    // entries in lower case.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(), [&](const QString &a, const QString &b) {
-        return collator.compare(a, b) < 0;
-    });
-    return entries;
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(static_cast<size_t>(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        keys.emplace_back(collator.sortKey(entries[i].toLower()), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    QStringList sorted;
+    sorted.reserve(entries.size());
+    for (const auto &key : keys)
+        sorted.append(entries[key.second]);
+    return sorted;
 }
 
 void ResultViewer::handOff(const std::vector<std::string> &log, const QString &nameText) {
-    handedBytes.clear();
-    QSet<QString> ambiguous;
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(log.size()));
-    for (const std::string &bytes : log) {
-        QString line = fromCp932Bytes(bytes);
-        if (!ambiguous.contains(line)) {
-            auto it = handedBytes.find(line);
-            if (it == handedBytes.end()) {
-                handedBytes.insert(line, bytes);
-            } else if (*it != bytes) {
-                handedBytes.erase(it);
-                ambiguous.insert(line);
-            }
-        }
-        lines.append(std::move(line));
-    }
-    const QString text = joinLines(lines);
+    handedLog = log;
+    bytesByText.clear();
+    bytesByTextMade = false;
+    handedLines.clear();
+    handedLines.reserve(static_cast<qsizetype>(log.size()));
+    for (const std::string &bytes : log)
+        handedLines.append(fromCp932Bytes(bytes));
+    const QString text = joinLines(handedLines);
     dividedDataView->setPlainText(text);
-    logDataView->setPlainText(text);
+    // The second page gets the same text when it is first shown.
+    logDataView->clear();
+    secondPageText = text;
+    secondPageWaiting = true;
+    if (pages->currentWidget() == logDataPage)
+        fillSecondPage();
 
-    divisionOrderList->clear();
-    sortedList->clear();
-    const QStringList entries = lines.size() > 2 ? lines.mid(1, lines.size() - 2) : QStringList();
-    divisionOrderList->addItems(entries);
-    sortedList->addItems(sortedEntries(entries));
+    divisionOrder =
+        handedLines.size() > 2 ? handedLines.mid(1, handedLines.size() - 2) : QStringList();
+    sorted.clear();
+    sortedMade = false;
     saveButton->setEnabled(true);
     handedName = nameText;
     showingSavedPath = false;
     nameLabel->setText(nameText);
     nameLabel->setToolTip(QString());
+}
+
+void ResultViewer::fillSecondPage() {
+    if (!secondPageWaiting)
+        return;
+    secondPageWaiting = false;
+    logDataView->setPlainText(secondPageText);
+    secondPageText.clear();
+}
+
+const QStringList &ResultViewer::sortedOrder() {
+    if (!sortedMade) {
+        sorted = sortedEntries(divisionOrder);
+        sortedMade = true;
+    }
+    return sorted;
+}
+
+const QHash<QString, std::string> &ResultViewer::handedBytes() {
+    if (!bytesByTextMade) {
+        QSet<QString> ambiguous;
+        for (size_t i = 0; i < handedLog.size(); ++i) {
+            const QString &line = handedLines[static_cast<qsizetype>(i)];
+            if (ambiguous.contains(line))
+                continue;
+            auto it = bytesByText.find(line);
+            if (it == bytesByText.end()) {
+                bytesByText.insert(line, handedLog[i]);
+            } else if (*it != handedLog[i]) {
+                bytesByText.erase(it);
+                ambiguous.insert(line);
+            }
+        }
+        bytesByTextMade = true;
+    }
+    return bytesByText;
 }
 
 void ResultViewer::setVisible(bool visible) {
@@ -345,18 +381,16 @@ void ResultViewer::showOrder(LogOrder order) {
     switch (order) {
     case LogOrder::Ascending:
         lines.append(uiText(viewertexts::HeaderAscending));
-        for (int i = 0; i < sortedList->count(); ++i)
-            lines.append(sortedList->item(i)->text());
+        lines += sortedOrder();
         break;
     case LogOrder::DivisionOrder:
         lines.append(uiText(texts::LogHeader));
-        for (int i = 0; i < divisionOrderList->count(); ++i)
-            lines.append(divisionOrderList->item(i)->text());
+        lines += divisionOrder;
         break;
     case LogOrder::Descending:
         lines.append(uiText(viewertexts::HeaderDescending));
-        for (int i = sortedList->count() - 1; i >= 0; --i)
-            lines.append(sortedList->item(i)->text());
+        for (qsizetype i = sortedOrder().size() - 1; i >= 0; --i)
+            lines.append(sorted[i]);
         break;
     }
     lines.append(uiText(viewertexts::Footer));
@@ -365,13 +399,14 @@ void ResultViewer::showOrder(LogOrder order) {
 }
 
 std::string ResultViewer::pageBytes(const QStringList &lines, int *unmapped,
-                                    int *firstUnmappedLine) const {
+                                    int *firstUnmappedLine) {
+    const QHash<QString, std::string> &byText = handedBytes();
     std::string bytes;
     *unmapped = 0;
     *firstUnmappedLine = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        auto it = handedBytes.constFind(lines[i]);
-        if (it != handedBytes.cend()) {
+        auto it = byText.constFind(lines[i]);
+        if (it != byText.cend()) {
             bytes += *it;
         } else {
             int missing = 0;

@@ -22,7 +22,6 @@ class QAction;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPrinter;
@@ -96,8 +95,6 @@ public:
     QWidget *logDataPage = nullptr;
     QPlainTextEdit *dividedDataView = nullptr;
     QPlainTextEdit *logDataView = nullptr;
-    QListWidget *divisionOrderList = nullptr; // the entries in division order, never shown
-    QListWidget *sortedList = nullptr;        // the entries sorted, never shown
     QGroupBox *orderGroup = nullptr;
     QToolButton *sortAscendingButton = nullptr;
     QToolButton *divisionOrderButton = nullptr;
@@ -109,6 +106,17 @@ public:
     QPushButton *backButton = nullptr;
     QMenu *contextMenu = nullptr;
     QAction *copyAction = nullptr;
+
+    // The entries of the log handed over (no header, no closing line), in
+    // division order, and sorted (made when first asked for: a run of many
+    // programs shows its viewer without waiting for the sort).
+    QStringList divisionOrder;
+    const QStringList &sortedOrder();
+
+    // The second page takes the log's text when it is first shown, so that
+    // the viewer comes up without building a second document of the whole
+    // log; this gives it the text now, if it is still waiting for it.
+    void fillSecondPage();
 
     // The View width and height count the window's frame as the settings
     // file does: this much more than the client area (the designed 500 x 500
@@ -141,15 +149,25 @@ private:
     // The entries in the second list's order: whole lines, ignoring case, in
     // the user's locale; equal entries in the order they came.
     static QStringList sortedEntries(QStringList entries);
-    std::string pageBytes(const QStringList &lines, int *unmapped, int *firstUnmappedLine) const;
+    std::string pageBytes(const QStringList &lines, int *unmapped, int *firstUnmappedLine);
 
     SettingsFields &settings;
     ResultViewerLinks links;
     LogPrinter *logPrinter = nullptr;
+    // The log handed over, as its bytes and as text.
+    std::vector<std::string> handedLog;
+    QStringList handedLines;
     // The bytes each handed-over line came as, by its text, so that a line
     // left as it was is saved exactly as the run logged it. A text that two
-    // different byte strings decode to is left out (ambiguous).
-    QHash<QString, std::string> handedBytes;
+    // different byte strings decode to is left out (ambiguous). Made from
+    // the log when a page is first saved.
+    const QHash<QString, std::string> &handedBytes();
+    QHash<QString, std::string> bytesByText;
+    bool bytesByTextMade = false;
+    QStringList sorted;
+    bool sortedMade = false;
+    QString secondPageText;
+    bool secondPageWaiting = false;
     // What applyStoredGeometry last applied, and the stored values it came
     // from, so that what the user did not change is written back as read.
     Placement applied;

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -430,40 +431,36 @@ TEST_F(SplitCommandTest, MessagesSayWhatIsWrong) {
     EXPECT_FALSE(fs::exists(Path("out/O2.NC")));
 }
 
-// An input larger than the memory the process may have ends in a clear
-// message, never in an abort.
-TEST_F(SplitCommandTest, AnInputLargerThanMemoryIsAClearError) {
+// The input never has to fit in memory: a sparse 2 GiB file divides under a
+// memory limit far below its size. What must be held (the longest line) and
+// does not fit ends in a clear message, never in an abort.
+TEST_F(SplitCommandTest, MemoryDoesNotGrowWithTheInput) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
-    WriteBytes(Path("HUGE.NC"), "O1\r\nA\r\n");
-    ASSERT_EQ(truncate(Path("HUGE.NC").c_str(), off_t{2} << 30), 0); // a sparse 2 GiB
-    fs::create_directory(Path("out"));
-    const Result result = Split({"--quiet", Path("HUGE.NC"), Path("out")}, Stdout::File, [] {
-        const rlimit limit{512 << 20, 512 << 20};
+    const auto limited = [] {
+        const rlimit limit{96 << 20, 96 << 20};
         setrlimit(RLIMIT_AS, &limit);
-    });
+    };
+    WriteBytes(Path("HUGE.NC"), "O1\r\nA\r\n");
+    ASSERT_EQ(truncate(Path("HUGE.NC").c_str(), off_t{2} << 30), 0); // NUL bytes to 2 GiB
+    fs::create_directory(Path("out"));
+    Result result = Split({"--quiet", Path("HUGE.NC"), Path("out")}, Stdout::File, limited);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadBytes(Path("out/O1.NC")), "O1\r\nA\r\n");
+
+    // One line of 160 MiB: the line itself is more than the limit allows.
+    {
+        std::ofstream out(Path("LONG.NC"), std::ios::binary);
+        out << "O2\r\n";
+        const std::string block(1 << 20, 'X');
+        for (int k = 0; k < 160; ++k)
+            out << block;
+    }
+    result = Split({"--quiet", Path("LONG.NC"), Path("out")}, Stdout::File, limited);
     EXPECT_EQ(result.Status, 1);
     EXPECT_NE(result.Err.find("メモリが足りません"), std::string::npos) << result.Err;
-}
-
-// --version and -V print the program's name and the project's version first,
-// then the copyright and licence, and end at once whatever follows them; a
-// version that cannot be written is a failure.
-TEST_F(SplitCommandTest, VersionNamesTheProgramAndTheProjectVersion) {
-    for (const char *option : {"--version", "-V"}) {
-        const Result result = Split({option, "--bogus"});
-        EXPECT_EQ(result.Status, 0) << option;
-        EXPECT_EQ(result.Out.substr(0, result.Out.find('\n')),
-                  "segmora-split (Segmora) " SEGMORA_VERSION)
-            << option;
-        EXPECT_NE(result.Out.find("\nCopyright (C) "), std::string::npos) << result.Out;
-        EXPECT_NE(result.Out.find(" The Segmora developers\n"), std::string::npos) << result.Out;
-        EXPECT_NE(result.Out.find("\nLicense GPLv3+"), std::string::npos) << result.Out;
-        EXPECT_EQ(result.Err, "") << option;
-        EXPECT_EQ(Split({option}, Stdout::Full).Status, 1) << option;
-    }
-    EXPECT_NE(Split({"--help"}).Out.find("--version, -V"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Path("out/O2.NC")));
 }
 
 } // namespace

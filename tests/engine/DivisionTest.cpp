@@ -560,6 +560,83 @@ TEST_F(DivisionTest, ListLogIsWrittenOnlyWhereItHarmsNothing) {
     EXPECT_EQ(ReadBytes(Folder.Path / "out" / "List.log"), CrLf({"List", "A"}));
 }
 
+// Programs far larger than the pieces the input is read in, their lines
+// ending in CR LF, LF or nothing at the very end, some with leading blanks:
+// every file holds its program byte for byte, as the rules make it.
+TEST_F(DivisionTest, LargeProgramsAreWrittenWholeAcrossPieces) {
+    std::string input = "  (HEAD)\n";
+    Files expected;
+    std::string current = "(HEAD)\r\n";
+    std::string name;
+    uint32_t seed = 3;
+    for (int line = 0; input.size() < (size_t{5} << 20); ++line) {
+        seed = seed * 1103515245 + 12345;
+        const uint32_t pick = (seed >> 16) % 1000;
+        std::string text;
+        if (pick == 0 || line == 10) {
+            text = "O" + std::to_string(line);
+        } else if (pick < 100) {
+            text = "\t G00 X" + std::to_string(line);
+        } else if (pick < 110) {
+            text = "%";
+        } else {
+            text = "G01 X" + std::to_string(seed % 99999) + " Y" + std::to_string(line);
+        }
+        input += text + (pick % 2 ? "\r\n" : "\n");
+        const std::string stripped = text.substr(text.find_first_not_of(" \t"));
+        if (stripped.front() == 'O') {
+            if (!name.empty()) { // the lines before the first program stay with it
+                expected[name] = current;
+                current.clear();
+            }
+            name = stripped + ".NC";
+        }
+        if (stripped.front() != '%')
+            current += stripped + "\r\n";
+    }
+    input += "M30"; // the last line without a break
+    current += "M30\r\n";
+    expected[name] = current;
+    EXPECT_EQ(RunOn(input), RunEnd::Completed);
+    const Files written = Output();
+    ASSERT_EQ(written.size(), expected.size());
+    for (const auto &[file, bytes] : expected) {
+        ASSERT_EQ(written.count(file), 1u) << file;
+        EXPECT_TRUE(written.at(file) == bytes) << file << ": " << written.at(file).size()
+                                               << " bytes written, " << bytes.size() << " expected";
+    }
+}
+
+// A large input is counted on a thread of its own while the run divides it:
+// the host learns the line count, and a run aborted early still holds the
+// whole input for the view, to its last line.
+TEST_F(DivisionTest, ALargeInputIsCountedWhileItIsDivided) {
+    std::string input;
+    size_t lines = 0;
+    for (int program = 0; input.size() < (size_t{9} << 20); ++program) {
+        input += "O" + std::to_string(1000 + program) + "\r\n";
+        for (int k = 0; k < 200; ++k)
+            input += "G01 X" + std::to_string(k) + " Y" + std::to_string(program) + "\r\n";
+        lines += 201;
+    }
+    input += "M30";
+    ++lines;
+
+    EXPECT_EQ(RunOn(input), RunEnd::Completed);
+    EXPECT_EQ(Host.ProgressMaximum, static_cast<int>(lines));
+
+    Host.OnLine = [&](int line) {
+        if (line == 10)
+            Run.RequestAbort();
+    };
+    EXPECT_EQ(RunOn(input), RunEnd::Aborted);
+    EXPECT_EQ(Host.ProgressMaximum, static_cast<int>(lines));
+    ASSERT_TRUE(Run.Input.LinesCounted());
+    EXPECT_EQ(Run.Input.LineCount(), lines);
+    EXPECT_EQ(Run.Input.Lines(lines - 2, 5, 100),
+              (std::vector<std::string>{"G01 X199 Y" + std::to_string((lines - 2) / 201), "M30"}));
+}
+
 TEST_F(DivisionTest, DryRunNamesFilesButWritesNothing) {
     Run.DryRun = true;
     Host.Fields[RunField::OutputFolder] = (Folder.Path / "new").string();

@@ -33,6 +33,7 @@ public:
     };
     std::vector<NulEnd> EndedAtNul;
     std::map<std::string, std::string> DryRunBytes;
+    std::string Unnamed; // dry-run bytes of a file not named yet
     std::vector<std::vector<std::string>> Viewed;
     std::vector<std::string> Status;
     std::vector<bool> ScreenSaver;
@@ -76,7 +77,11 @@ public:
     void LogCleared() override { Log.clear(); }
     void LogAppended(const std::string &line) override { Log.push_back(line); }
     void InputChanged() override {}
-    void FileCreated(const std::string &path) override { Created.push_back(path); }
+    void FileCreated(const std::string &path) override {
+        Created.push_back(path);
+        DryRunBytes[path] = Unnamed; // a name begun again starts afresh
+        Unnamed.clear();
+    }
     void FilesCreatedAgain(const std::vector<std::string> &paths) override {
         CreatedAgain.push_back(paths);
     }
@@ -85,7 +90,10 @@ public:
         EndedAtNul.push_back({position, bytesNotRead, text});
     }
     void DryRunWrote(const std::string &path, std::string_view bytes) override {
-        DryRunBytes[path] = std::string(bytes);
+        if (path.empty())
+            Unnamed += bytes;
+        else
+            DryRunBytes[path] += bytes;
     }
     void ShowResult(const std::vector<std::string> &log) override { Viewed.push_back(log); }
 };

@@ -20,7 +20,21 @@ Lines ViewLines(const InputText &view) {
     LineCursor cursor(view);
     for (std::string_view line; cursor.Next(line);)
         lines.emplace_back(line);
-    EXPECT_EQ(lines.size(), view.LineCount());
+    if (view.LinesCounted()) {
+        EXPECT_EQ(lines.size(), view.LineCount());
+    }
+    return lines;
+}
+
+// The lines of a text opened to be read once, read once; the text then
+// knows where it ended.
+Lines ReadOnce(const std::string &path, InputText &view) {
+    OpenWhole(path, view);
+    Lines lines;
+    LineCursor cursor(view);
+    for (std::string_view line; cursor.Next(line);)
+        lines.emplace_back(line);
+    view.TakeEndFrom(cursor);
     return lines;
 }
 
@@ -44,6 +58,11 @@ TEST_P(LoadTest, BothWaysGiveTheLines) {
     InputText view;
     LoadWhole(path.string(), view);
     EXPECT_EQ(ViewLines(view), GetParam().Whole);
+    InputText once;
+    EXPECT_EQ(ReadOnce(path.string(), once), GetParam().Whole) << "read once";
+    EXPECT_EQ(once.Empty(), view.Empty());
+    EXPECT_EQ(once.NulPosition(), view.NulPosition());
+    EXPECT_EQ(once.BytesNotRead(), view.BytesNotRead());
     LoadLineByLine(path.string(), view);
     EXPECT_EQ(ViewLines(view), GetParam().LineByLine);
 }
@@ -80,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{
             "Exactly499StaysOneLine", Exact499 + "\r\nz\r\n", {Exact499, "z"}, {Exact499, "z"}},
         LoadCase{"OnlyLineBreak", "\r\n", {""}, {}},
-        LoadCase{"MixedBreaks", "A\r\nB\rC\nD", {"A", "B", "C", "D"}, {"A", "BC", "D"}}),
+        LoadCase{"MixedBreaks", "A\r\nB\rC\nD", {"A", "B", "C", "D"}, {"A", "BC", "D"}},
+        LoadCase{"CrLast", "A\r\nB\r", {"A", "B"}, {"A", "B"}},
+        LoadCase{"CrBeforeNul", "A\nB\r\0C\n"s, {"A", "B"}, {"A", "B"}},
+        LoadCase{"NulPaddingOnly", "A\r\n\0\0\0"s, {"A"}, {"A"}}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(LineBreakCounterTest, CrLfSplitAcrossPiecesIsOneBreak) {
@@ -135,6 +157,96 @@ TEST(LoadTest, MissingFilesAndSpecialFilesGiveNoLinesEitherWay) {
         EXPECT_TRUE(view.Empty()) << path;
         LoadLineByLine(path, view);
         EXPECT_TRUE(view.Empty()) << path;
+    }
+}
+
+// The lines of a text by the rules, walked byte by byte: CR LF, a lone CR
+// and a lone LF each end a line; the text ends at its first 0 byte.
+Lines ReferenceLines(const std::string &bytes) {
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    Lines lines;
+    std::string line;
+    bool open = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n')
+                ++k;
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open)
+        lines.push_back(line);
+    return lines;
+}
+
+// Texts larger than the pieces the file is read in, with breaks of every
+// kind falling on the pieces' edges and lines longer than a piece: read from
+// the start and from any line, they give the lines the rules give.
+TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
+    const size_t piece = size_t{1} << 20;
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 5; ++round) {
+        std::string bytes;
+        while (bytes.size() < 3 * piece + 12345) {
+            const uint32_t pick = next() % 100;
+            if (pick < 60)
+                bytes += "G01 X" + std::to_string(next()) + "\r\n";
+            else if (pick < 75)
+                bytes += "N" + std::to_string(next()) + (round % 2 ? "\n" : "\r\n");
+            else if (pick < 85 && (round == 2 || round == 3))
+                bytes += "A\r"; // lone CRs, in half the rounds
+            else if (pick < 95)
+                bytes += "\r\n";
+            else
+                bytes += std::string(next() % 3000, 'L') + "\n";
+        }
+        // Breaks exactly on the pieces' edges, and a line longer than a piece.
+        bytes.replace(piece - 1, 2, "\r\n");
+        bytes.replace(2 * piece - 1, 1, round >= 2 ? "\r" : "\n");
+        if (round == 3)
+            bytes += std::string(piece + 100, 'W') + "\r\nEND";
+        if (round == 4) {
+            // No lone CR for two pieces, then one; a 0 byte with data after it.
+            bytes.replace(2 * piece + 10, 2, "\rQ");
+            bytes += "LAST\0tail\r\n"s;
+        }
+        TempFolder folder;
+        const auto path = folder.Path / "big.nc";
+        WriteBytes(path, bytes);
+
+        const Lines expected = ReferenceLines(bytes);
+        InputText text;
+        LoadWhole(path.string(), text);
+        ASSERT_EQ(ViewLines(text), expected) << round;
+        InputText once;
+        ASSERT_EQ(ReadOnce(path.string(), once), expected) << "read once, round " << round;
+        EXPECT_EQ(once.NulPosition(), text.NulPosition()) << round;
+        EXPECT_EQ(once.BytesNotRead(), text.BytesNotRead()) << round;
+        for (size_t first : {size_t{0}, size_t{1}, expected.size() / 3, expected.size() / 2,
+                             expected.size() - 3, expected.size() - 1, expected.size()}) {
+            const std::vector<std::string> got = text.Lines(first, 3, 1u << 30);
+            const Lines want(expected.begin() + static_cast<std::ptrdiff_t>(first),
+                             expected.begin() +
+                                 static_cast<std::ptrdiff_t>(std::min(first + 3, expected.size())));
+            EXPECT_EQ(got, want) << "round " << round << ", from line " << first;
+        }
+        // Every line near each piece's edge.
+        for (size_t first = 0; first < expected.size(); first += 997) {
+            const std::vector<std::string> got = text.Lines(first, 2, 1u << 30);
+            ASSERT_EQ(got.size(), std::min<size_t>(2, expected.size() - first));
+            EXPECT_EQ(got[0], expected[first]) << "round " << round << ", line " << first;
+        }
+        EXPECT_EQ(text.Lines(1, 1, 2), Lines{expected[1].substr(0, 2)}) << "cut for display";
     }
 }
 

@@ -44,6 +44,41 @@ TEST_F(SafeFileTest, NothingIsSeenUnderTheNameUntilTheCommit) {
     EXPECT_EQ(Names(Folder.Path), std::vector<std::string>{"O1.NC"});
 }
 
+// Files made ahead of need are used in turn and leave nothing behind that
+// was not committed; a folder that cannot take a file says so when a file is
+// needed, and gets files once it can.
+TEST_F(SafeFileTest, FilesMadeAheadLeaveNothingBehind) {
+    std::vector<std::string> expected;
+    {
+        UnnamedFilePool pool(Folder.Path.string() + "/");
+        OutputFile file;
+        file.UsePool(&pool);
+        for (int k = 0; k < 150; ++k) {
+            const std::string name = "O" + std::to_string(1000 + k) + ".NC";
+            file.Begin(Path(name.c_str()));
+            file.Append(name + "\r\n");
+            file.Commit();
+            expected.push_back(name);
+        }
+        file.Begin(Path("X.NC"));
+        file.Append("never finished");
+        file.Discard();
+    }
+    EXPECT_EQ(Names(Folder.Path), expected);
+    EXPECT_EQ(ReadBytes(Path("O1149.NC")), "O1149.NC\r\n");
+
+    const std::string later = Folder.Path.string() + "/later/";
+    UnnamedFilePool pool(later);
+    OutputFile file;
+    file.UsePool(&pool);
+    EXPECT_THROW(file.Begin(later + "O1.NC"), FileError);
+    fs::create_directory(Folder.Path / "later");
+    file.Begin(later + "O1.NC");
+    file.Append("O1\r\n");
+    file.Commit();
+    EXPECT_EQ(ReadBytes(later + "O1.NC"), "O1\r\n");
+}
+
 TEST_F(SafeFileTest, ADiscardedFileLeavesTheOldOneAsItWas) {
     WriteBytes(Path("O1.NC"), "old");
     {

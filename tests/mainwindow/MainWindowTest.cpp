@@ -32,6 +32,8 @@
 #include "app/SingleInstance.h"
 #include "engine/Cp932.h"
 #include "engine/Texts.h"
+#include "mainwindow/InputTextView.h"
+#include "mainwindow/LogView.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "settings/Settings.h"
 #include "ui/DisplayText.h"
@@ -215,7 +217,7 @@ private slots:
         QCOMPARE(f.outputFolderLabel->text(), U(mainwindowtexts::LabelOutputFolder));
         QCOMPARE(f.leadLetterLabel->text(), U(mainwindowtexts::LabelLeadLetter));
         QCOMPARE(f.logView->toPlainText(), U(mainwindowtexts::LogViewFirstLine));
-        QCOMPARE(f.inputView->toPlainText(), QString());
+        QCOMPARE(f.inputView->visibleLines(), QStringList());
         QCOMPARE(f.nameLabel->text(), U(texts::NameLabel));
 
         const std::pair<QPushButton *, QRect> buttons[] = {
@@ -522,7 +524,7 @@ private slots:
         QString inputShown;
         form->OnLine = [&](int line) {
             if (line == 1)
-                inputShown = form->inputView->toPlainText();
+                inputShown = form->inputView->visibleLines().join(QLatin1Char('\n'));
             if (line == 2)
                 during << form->statusLabel->text() << QString::number(form->progressBar->value())
                        << QString::number(form->progressBar->maximum())
@@ -551,7 +553,7 @@ private slots:
                                              ToCp932(texts::LogCompleted)};
         QVERIFY(ViewerLogs[0] == expected);
         QVERIFY(prompts.Requests.empty());
-        QCOMPARE(form->inputView->toPlainText(), QString());
+        QCOMPARE(form->inputView->lineCount(), qsizetype(0));
         QCOMPARE(U(form->division().OutputFolder), Out);
         CheckIdle(*form);
     }
@@ -615,7 +617,7 @@ private slots:
             QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01"}));
             QCOMPARE(form->logView->toPlainText(),
                      LogText({texts::LogHeader, "O1000", "O2000", texts::LogAborted}));
-            QVERIFY(!form->inputView->toPlainText().isEmpty());
+            QVERIFY(!form->inputView->visibleLines().isEmpty());
         }
         CheckIdle(*form);
 
@@ -900,36 +902,51 @@ private slots:
         CheckIdle(*form);
     }
 
-    void inputViewShowsStartOfLargeInput_data() {
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<int>("lineBytes");
-        QTest::addColumn<int>("shown");
-        const int limit = int(MainWindow::InputViewLineLimit);
-        QTest::newRow("at the line limit: all") << limit << 10 << limit;
-        QTest::newRow("past the line limit") << limit + 7 << 10 << limit;
-        QTest::newRow("past the byte limit") << 300 << 20000 << 209;
+    // The input view holds the whole input, however long: its last line is
+    // there, and nothing is said of lines left out.
+    void inputViewShowsTheWholeInput() {
+        auto form = makeWindow();
+        QByteArray lines;
+        for (int i = 1; i <= 120000; ++i)
+            lines += "N" + QByteArray::number(i) + " G01 X" + QByteArray::number(i) + "\r\n";
+        lines += "M30"; // the last line, without a break
+        WriteFile(Input, lines);
+        form->division().LoadInputFile(toNative(Input));
+        QCOMPARE(form->inputView->lineCount(), qsizetype(120001));
+        QCOMPARE(form->inputView->visibleLines().value(0), QStringLiteral("N1 G01 X1"));
+        form->inputView->setFocus();
+        QTest::keyClick(form->inputView, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(form->inputView->visibleLines().last(), QStringLiteral("M30"));
+        QTest::keyClick(form->inputView, Qt::Key_Up);
+        QCOMPARE(form->inputView->visibleLines().last(), QStringLiteral("N120000 G01 X120000"));
+
+        // The middle, straight away, and lines copied from it.
+        form->inputView->verticalScrollBar()->setValue(60000);
+        QCOMPARE(form->inputView->visibleLines().value(0), QStringLiteral("N60001 G01 X60001"));
+        QTest::mouseClick(form->inputView->viewport(), Qt::LeftButton, {}, QPoint(5, 2));
+        QTest::mouseClick(form->inputView->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(5, form->inputView->fontMetrics().lineSpacing() + 2));
+        QCOMPARE(form->inputView->selectedText(),
+                 QStringLiteral("N60001 G01 X60001\nN60002 G01 X60002"));
     }
 
-    void inputViewShowsStartOfLargeInput() {
-        QFETCH(int, lines);
-        QFETCH(int, lineBytes);
-        QFETCH(int, shown);
-        std::string text;
-        for (int k = 0; k < lines; ++k)
-            text += std::string(size_t(lineBytes - 1), 'G') + "\n";
-        InputText view;
-        std::unique_ptr<char[]> buffer(new char[text.size()]);
-        std::memcpy(buffer.get(), text.data(), text.size());
-        view.SetText(std::move(buffer), text.size());
-        QCOMPARE(view.LineCount(), size_t(lines));
-        const QStringList viewLines = MainWindow::inputViewText(view).split(QLatin1Char('\n'));
-        if (shown == lines) {
-            QCOMPARE(viewLines.size(), qsizetype(lines));
-            return;
-        }
-        QCOMPARE(viewLines.size(), qsizetype(shown + 1));
-        QCOMPARE(viewLines[shown - 1], QString(lineBytes - 1, QLatin1Char('G')));
-        QCOMPARE(viewLines.last(), U(mainwindowtexts::InputViewCut).arg(shown).arg(lines));
+    // A run's log keeps its last line in view while the user has not
+    // scrolled away from it, and stays where the user scrolled to.
+    void logViewFollowsItsEnd() {
+        auto form = makeWindow();
+        LogView &log = *form->logView;
+        QStringList lines;
+        for (int i = 1; i <= 500; ++i)
+            lines << QStringLiteral("O%1").arg(i);
+        log.appendLines(lines);
+        QCOMPARE(log.lineCount(), qsizetype(501)); // after the first line
+        QCOMPARE(log.visibleLines().last(), QStringLiteral("O500"));
+        log.appendLines({QStringLiteral("O501")});
+        QCOMPARE(log.visibleLines().last(), QStringLiteral("O501"));
+        log.verticalScrollBar()->setValue(100);
+        log.appendLines({QStringLiteral("O502")});
+        QCOMPARE(log.firstVisibleLine(), qsizetype(100));
+        QVERIFY(log.toPlainText().endsWith(QStringLiteral("O501\nO502")));
     }
 
     void closeDuringRun() {

@@ -164,11 +164,13 @@ void ResultViewerTest::handOff() {
     const QStringList log = Lines(texts::LogHeader, entries, texts::LogCompleted);
     QCOMPARE(f.View->dividedDataView->toPlainText(),
              log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    // The second page, once shown, holds the same text.
+    f.View->pages->setCurrentWidget(f.View->logDataPage);
     QCOMPARE(f.View->logDataView->toPlainText(), f.View->dividedDataView->toPlainText());
-    QCOMPARE(f.View->divisionOrderList->count(), entries.size());
-    QCOMPARE(f.View->sortedList->count(), entries.size());
+    QCOMPARE(f.View->divisionOrder.size(), entries.size());
+    QCOMPARE(f.View->sortedOrder().size(), entries.size());
     for (int i = 0; i < entries.size(); ++i)
-        QCOMPARE(f.View->divisionOrderList->item(i)->text(), entries[i]);
+        QCOMPARE(f.View->divisionOrder[i], entries[i]);
     QVERIFY(f.View->saveButton->isEnabled());
     QCOMPARE(f.View->nameLabel->text(), QString());
 }
@@ -263,7 +265,7 @@ void ResultViewerTest::editsDiscardedOnFirstPageKeptOnSecond() {
     f.View->handOff(RunLog({U("O2"), U("O1")}));
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    const QString secondBefore = f.View->logDataView->toPlainText();
+    const QString secondBefore = f.View->dividedDataView->toPlainText(); // both pages alike
     f.View->dividedDataView->moveCursor(QTextCursor::End);
     QTest::keyClicks(f.View->dividedDataView, QStringLiteral("first edit"));
     f.View->pages->setCurrentWidget(f.View->logDataPage);

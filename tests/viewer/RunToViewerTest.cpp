@@ -14,6 +14,7 @@
 
 #include "engine/Cp932.h"
 #include "engine/Texts.h"
+#include "mainwindow/LogView.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/Settings.h"
 #include "ui/DisplayText.h"
@@ -85,7 +86,7 @@ void RunToViewerTest::runEndsInViewer() {
             return;
         poll.stop();
         firstPage = viewer.dividedDataView->toPlainText();
-        entries = viewer.divisionOrderList->count();
+        entries = static_cast<int>(viewer.divisionOrder.size());
         mainLogWhileShown = window.logView->toPlainText();
         QTest::mouseClick(viewer.saveButton, Qt::LeftButton);
         QTest::mouseClick(viewer.backButton, Qt::LeftButton);

@@ -1,0 +1,246 @@
+// The window's benchmark (bench/window.sh runs it under Xvfb). The main
+// window and the result viewer are wired as the program wires them; a click
+// on Start divides a file, and the time from the click to the viewer's first
+// paint is taken, in turn with segmora-split dividing the same file into a
+// folder of its own. During each window run a 10 ms timer notes how late it
+// fires: the longest wait is the longest the window went without answering.
+//
+//   window_bench divide INPUT WORK_FOLDER SEGMORA_SPLIT RUNS
+//       prints per run "window MS cli MS stall MS", then "rss KB" (the peak
+//       resident memory of this process)
+//   window_bench view INPUT WORK_FOLDER
+//       loads INPUT into the window's input view as a run does, paints it,
+//       then goes to its end (Ctrl+End) and paints that; prints "open MS",
+//       "end MS", the lines and the last line drawn, and "rss KB"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "mainwindow/InputTextView.h"
+#include "mainwindow/MainWindow.h"
+#include "settings/Settings.h"
+#include "ui/DisplayText.h"
+#include "ui/Prompt.h"
+#include "viewer/LogPrinter.h"
+#include "viewer/ResultViewer.h"
+
+using namespace segmora;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long PeakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Before each run: removes both programs' output folders, so that every run
+// finds the file system as the others do, makes the one for this run,
+// flushes earlier writes to the disk and lets the system settle, all
+// outside any timing.
+void FreshFolder(const QString &work, const QString &path) {
+    for (const char *name : {"out-window", "out-cli"})
+        QDir(work + QLatin1Char('/') + QLatin1String(name)).removeRecursively();
+    QDir().mkpath(path);
+    sync();
+    QTest::qWait(100);
+}
+
+// The wall time of segmora-split dividing input into folder, in ms; -1 when
+// it failed.
+double RunSplit(const char *split, const QString &input, const QString &work) {
+    const QString folder = work + QStringLiteral("/out-cli");
+    FreshFolder(work, folder);
+    const std::string in = toNative(input), out = toNative(folder);
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(split, split, "--quiet", in.c_str(), out.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    const double ms = MillisecondsSince(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+// Notes the first paint of a widget.
+class FirstPaint : public QObject {
+public:
+    bool Seen = false;
+    Clock::time_point At;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !Seen) {
+            Seen = true;
+            At = Clock::now();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A timer that fires every 10 ms and keeps the longest gap between two of
+// its firings while it runs.
+class Lateness : public QObject {
+public:
+    Lateness() {
+        Timer.setTimerType(Qt::PreciseTimer);
+        Timer.setInterval(10);
+        QObject::connect(&Timer, &QTimer::timeout, this, [this] {
+            const auto now = Clock::now();
+            Longest =
+                std::max(Longest, std::chrono::duration<double, std::milli>(now - Last).count());
+            Last = now;
+        });
+    }
+    void Start() {
+        Longest = 0;
+        Last = Clock::now();
+        Timer.start();
+    }
+    double Stop() {
+        Timer.stop();
+        return Longest;
+    }
+
+private:
+    QTimer Timer;
+    Clock::time_point Last;
+    double Longest = 0;
+};
+
+int Divide(const QString &input, const QString &work, const char *split, int runs) {
+    const QString ini = work + QStringLiteral("/segmora.INI");
+    MainWindow window(toNative(ini), {QStringLiteral("segmora")});
+    ResultViewerLinks links;
+    links.saveListLog = [&](std::string_view bytes) {
+        window.division().WriteListLog(bytes);
+        return window.division().ListLogPath();
+    };
+    links.clearMainLog = [&] { window.division().ClearLog(); };
+    ResultViewer viewer(window.settings, links, &window);
+    LogPrinter printer;
+    viewer.setLogPrinter(printer);
+    FirstPaint shown;
+    viewer.installEventFilter(&shown);
+    // Shown as the program shows it; closed again once it has painted.
+    Clock::time_point runEnded, handedOff;
+    window.plugins.resultViewer = [&](const std::vector<std::string> &log) {
+        runEnded = Clock::now();
+        viewer.handOff(log);
+        handedOff = Clock::now();
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &viewer, [&] {
+            if (shown.Seen)
+                viewer.reject();
+        });
+        closer.start(1);
+        viewer.exec();
+    };
+    // A box would wait for an answer: answered at once, and the run counts
+    // as failed.
+    bool boxShown = false;
+    Prompt::setHandler([&](const PromptRequest &request) {
+        boxShown = true;
+        std::fprintf(stderr, "window_bench: a box: %s\n", request.text.toUtf8().constData());
+        return QMessageBox::Ok;
+    });
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    const QString folder = work + QStringLiteral("/out-window");
+    window.inputPathEdit->setText(input);
+    window.outputFolderEdit->setText(folder + QLatin1Char('/'));
+    Lateness lateness;
+    for (int run = 1; run <= runs; ++run) {
+        FreshFolder(work, folder);
+        shown.Seen = false;
+        boxShown = false;
+        const auto start = Clock::now();
+        lateness.Start();
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        const double stall = lateness.Stop();
+        const double windowMs =
+            shown.Seen && !boxShown
+                ? std::chrono::duration<double, std::milli>(shown.At - start).count()
+                : -1;
+        const double cliMs = RunSplit(split, input, work);
+        const auto ms = [](Clock::time_point from, Clock::time_point to) {
+            return std::chrono::duration<double, std::milli>(to - from).count();
+        };
+        // The window's time in its parts: the run, the viewer's lists, the
+        // viewer's showing up to its first paint.
+        std::printf("window %.1f cli %.1f stall %.1f run %.1f lists %.1f shown %.1f\n", windowMs,
+                    cliMs, stall, ms(start, runEnded), ms(runEnded, handedOff),
+                    ms(handedOff, shown.At));
+        std::fflush(stdout);
+    }
+    QDir(folder).removeRecursively();
+    QDir(work + QStringLiteral("/out-cli")).removeRecursively();
+    std::printf("rss %ld\n", PeakRssKb());
+    window.close();
+    return 0;
+}
+
+int View(const QString &input, const QString &work) {
+    MainWindow window(toNative(work + QStringLiteral("/segmora.INI")), {QStringLiteral("segmora")});
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    InputTextView &view = *window.inputView;
+    // Loaded as a run loads it, then drawn.
+    auto start = Clock::now();
+    window.division().LoadInputFile(toNative(input));
+    view.viewport()->repaint();
+    const double openMs = MillisecondsSince(start);
+    // To the end at once, and drawn there.
+    start = Clock::now();
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    view.viewport()->repaint();
+    const double endMs = MillisecondsSince(start);
+    const QStringList lines = view.visibleLines();
+    std::printf("open %.1f\nend %.1f\nlines %lld\nlast %s\nrss %ld\n", openMs, endMs,
+                static_cast<long long>(view.lineCount()),
+                lines.isEmpty() ? "" : lines.last().toUtf8().constData(), PeakRssKb());
+    window.division().Input.Clear();
+    window.close();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 6 && args[1] == QStringLiteral("divide"))
+        return Divide(args[2], args[3], argv[4], args[5].toInt());
+    if (args.size() == 4 && args[1] == QStringLiteral("view"))
+        return View(args[2], args[3]);
+    std::fprintf(stderr, "usage: window_bench divide INPUT WORK_FOLDER SEGMORA_SPLIT RUNS\n"
+                         "       window_bench view INPUT WORK_FOLDER\n");
+    return 2;
+}

@@ -1,0 +1,27 @@
+#include "mainwindow/InputTextView.h"
+
+#include "engine/InputText.h"
+#include "ui/DisplayText.h"
+
+namespace segmora {
+
+void InputTextView::setInput(const InputText *text) {
+    input = text;
+    refresh();
+}
+
+qsizetype InputTextView::lineCount() const {
+    return input ? static_cast<qsizetype>(input->LineCount()) : 0;
+}
+
+QStringList InputTextView::fetchLines(qsizetype first, qsizetype count) const {
+    QStringList lines;
+    if (!input || first < 0 || count <= 0)
+        return lines;
+    for (const std::string &line :
+         input->Lines(static_cast<size_t>(first), static_cast<size_t>(count), MaxLineBytes))
+        lines << fromCp932Bytes(line);
+    return lines;
+}
+
+} // namespace segmora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "mainwindow/LinesView.h"
+
+namespace segmora {
+
+// The main window's log: the lines a run logs, added as they come, read
+// only. However many programs a run finds, adding a line costs next to
+// nothing and only the visible lines are drawn.
+class LogView : public LinesView {
+    Q_OBJECT
+public:
+    explicit LogView(QWidget *parent = nullptr) : LinesView(parent) {}
+
+    // The lines of text, one per line, replacing all.
+    void setPlainText(const QString &text);
+    void appendLines(const QStringList &added);
+    void clear();
+    // The lines, joined by line breaks.
+    QString toPlainText() const { return lines.join(QLatin1Char('\n')); }
+
+    qsizetype lineCount() const override { return lines.size(); }
+
+protected:
+    QStringList fetchLines(qsizetype first, qsizetype count) const override {
+        return lines.mid(first, count);
+    }
+
+private:
+    QStringList lines;
+};
+
+} // namespace segmora
