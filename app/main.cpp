@@ -88,8 +88,9 @@ int main(int argc, char **argv) {
         segmora::ResultViewer resultViewer(mainWindow.settings, viewerLinks, &mainWindow);
         segmora::LogPrinter logPrinter;
         resultViewer.setLogPrinter(logPrinter);
-        mainWindow.plugins.resultViewer = [&](const std::vector<std::string> &log) {
-            resultViewer.handOff(log);
+        mainWindow.plugins.resultViewer = [&](const std::vector<std::string> &log,
+                                              segmora::TextEncoding encoding) {
+            resultViewer.handOff(log, encoding);
             resultViewer.exec();
         };
         // The file-types dialog edits the main window's user-type settings;

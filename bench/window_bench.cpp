@@ -148,9 +148,10 @@ int Divide(const QString &input, const QString &work, const char *split, int run
     viewer.installEventFilter(&shown);
     // Shown as the program shows it; closed again once it has painted.
     Clock::time_point runEnded, handedOff;
-    window.plugins.resultViewer = [&](const std::vector<std::string> &log) {
+    window.plugins.resultViewer = [&](const std::vector<std::string> &log,
+                                      segmora::TextEncoding encoding) {
         runEnded = Clock::now();
-        viewer.handOff(log);
+        viewer.handOff(log, encoding);
         handedOff = Clock::now();
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, &viewer, [&] {

@@ -53,6 +53,18 @@ const char *const Usage =
     "  --help            show this text\n"
     "  --version, -V     show the program's version\n"
     "\n"
+    "Input: a line ends at CR LF, at LF CR CR (as many controls punch a block), or at a\n"
+    "lone CR or LF. An input that is valid UTF-8 and holds a byte above 0x7F (or starts\n"
+    "with a UTF-8 byte-order mark) is UTF-8: its log, List.log and file names are UTF-8.\n"
+    "Any other input is Shift-JIS (CP932); the log is printed in UTF-8 either way. The\n"
+    "program files keep the input's bytes. With --lead '<', a program line <NAME> gives\n"
+    "the file NAME plus the input's extension, unless NAME already ends with it.\n"
+    "\n"
+    "Examples:\n"
+    "  segmora-split --list BACKUP.NC out/         punched LF CR CR or CR LF alike\n"
+    "  segmora-split --list utf8-jobs.nc out/      O試作1(テスト) gives out/O試作1.nc\n"
+    "  segmora-split --lead '<' PROGS.NC out/      <PART_A.NC> gives out/PART_A.NC\n"
+    "\n"
     "A file is written under its name only when it is complete; a file that cannot be\n"
     "written whole is not left behind. Ctrl-C, SIGTERM and SIGHUP stop the run at the\n"
     "next program change (a second one at once); so does a closed log pipe.\n"
@@ -344,11 +356,11 @@ public:
     }
     void SetNameText(const std::string &) override {}
     void LogCleared() override {}
-    void LogAppended(const std::string &cp932Line) override {
+    void LogAppended(const std::string &line, TextEncoding encoding) override {
         if (Opts.Quiet)
             return;
         ClearProgress();
-        Out.Line(FromCp932(cp932Line));
+        Out.Line(AsUtf8(line, encoding));
         if (Out.BrokenPipe())
             TakeStopRequests();
     }
@@ -367,7 +379,7 @@ public:
         ClearProgress();
         Error(clitexts::Warning + text);
     }
-    void ShowResult(const std::vector<std::string> &) override { ClearProgress(); }
+    void ShowResult(const std::vector<std::string> &, TextEncoding) override { ClearProgress(); }
 
     void ClearProgress() {
         if (ProgressShown) {

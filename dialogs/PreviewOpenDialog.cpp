@@ -22,6 +22,8 @@
 #include <QShowEvent>
 
 #include "dialogs/DialogTexts.h"
+#include "engine/InputText.h"
+#include "engine/TextEncoding.h"
 #include "engine/Texts.h"
 #include "settings/OpenFilter.h"
 #include "ui/DisplayText.h"
@@ -110,14 +112,42 @@ ReadResult ReadHead(const std::string &path, size_t limit, std::vector<char> &da
     return ReadResult::Read;
 }
 
-// CP932 bytes as memo text: the text ends before the first zero byte, and CR
-// LF, a lone CR and a lone LF each end a line.
+// The length of valid UTF-8 without a character cut at its end.
+size_t CompleteUtf8Length(std::string_view text) {
+    size_t start = text.size();
+    // Back over at most three continuation bytes to the last lead byte.
+    while (start > 0 && text.size() - start < 3 &&
+           (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return text.size();
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return text.size() - (start - 1) < length ? start - 1 : text.size();
+}
+
+// A file's head as memo text, read as the division reads the whole file:
+// the text ends before the first 0 byte, CR LF and LF CR CR end a line as a
+// lone CR or LF does, and the text is UTF-8 (without its byte-order mark)
+// when the head is UTF-8 with a byte above 0x7F, CP932 otherwise. Only the
+// head is read, so a character cut at its end does not make it CP932.
 QString PreviewText(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
-    QString text = fromCp932Bytes(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    const TextEncoding encoding = EncodingOfHead(bytes);
+    if (encoding == TextEncoding::Utf8) {
+        if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom)
+            bytes.remove_prefix(Utf8Bom.size());
+        bytes = bytes.substr(0, CompleteUtf8Length(bytes));
+    }
+    std::string text;
+    text.reserve(bytes.size());
+    for (const std::string_view line : LinesOf(bytes)) {
+        text.append(line);
+        text += '\n';
+    }
+    if (!text.empty() && bytes.back() != '\r' && bytes.back() != '\n')
+        text.pop_back(); // the last line had no break of its own
+    return fromInputBytes(text, encoding);
 }
 
 } // namespace

@@ -18,16 +18,6 @@
 namespace segmora {
 namespace {
 
-const std::string &Cp932Text(const char *utf8) {
-    // The few fixed log lines, converted once each.
-    thread_local std::vector<std::pair<const char *, std::string>> cache;
-    for (const auto &[key, value] : cache)
-        if (key == utf8)
-            return value;
-    cache.emplace_back(utf8, ToCp932(utf8));
-    return cache.back().second;
-}
-
 std::string_view WithoutLeadingControls(std::string_view line) {
     size_t k = 0;
     while (k < line.size() && static_cast<unsigned char>(line[k]) <= 0x20)
@@ -43,21 +33,49 @@ std::string StatusLineText(long long line) {
     return number + std::string(texts::StatusSuffix);
 }
 
-std::string ProgramFileName(std::string_view logEntry) {
-    std::string_view name = logEntry.substr(0, logEntry.find('('));
-    std::string cp932;
+bool IsNamedProgram(std::string_view logEntry) {
+    return !logEntry.empty() && logEntry.front() == '<' &&
+           logEntry.find('>') != std::string_view::npos;
+}
+
+std::string ProgramFileName(std::string_view logEntry, TextEncoding encoding) {
+    std::string_view name = logEntry;
+    if (IsNamedProgram(name))
+        name = name.substr(1, name.find('>') - 1);
+    name = name.substr(0, name.find('('));
+    std::string bytes;
     if (!name.empty() && name.front() == ':') {
-        cp932 = "O";
-        cp932 += name.substr(1);
+        bytes = "O";
+        bytes += name.substr(1);
     } else {
-        cp932 = name;
+        bytes = name;
     }
-    std::string utf8 = FromCp932(cp932);
+    std::string utf8 = AsUtf8(bytes, encoding);
     std::replace(utf8.begin(), utf8.end(), '/', '_');
     std::replace(utf8.begin(), utf8.end(), '\0', '_');
     if (utf8.empty() || utf8 == "." || utf8 == "..")
         utf8 = "_";
     return utf8;
+}
+
+std::string OutputFileNameFor(std::string_view logEntry, TextEncoding encoding,
+                              std::string_view suffix, std::string_view inputExtension) {
+    std::string name = ProgramFileName(logEntry, encoding);
+    std::string extension(inputExtension);
+    // A named program may carry the extension in its name (<PART_A.NC>):
+    // not added twice, in any letter case.
+    const auto lower = [](std::string text) {
+        for (char &c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    if (IsNamedProgram(logEntry) && !extension.empty() && name.size() > extension.size() &&
+        lower(name.substr(name.size() - extension.size())) == lower(extension)) {
+        extension = name.substr(name.size() - extension.size());
+        name.resize(name.size() - extension.size());
+    }
+    return name + std::string(suffix) + extension;
 }
 
 std::vector<std::string> LogEntries(const std::vector<std::string> &log) {
@@ -68,7 +86,27 @@ std::vector<std::string> LogEntries(const std::vector<std::string> &log) {
 
 void Division::AppendLog(std::string line) {
     Log.push_back(std::move(line));
-    Host.LogAppended(Log.back());
+    Host.LogAppended(Log.back(), LogEncoding);
+}
+
+void Division::UseEncoding(TextEncoding encoding) {
+    if (encoding == LogEncoding)
+        return;
+    // The lines logged so far are ASCII or the fixed lines, in CP932.
+    for (std::string &line : Log)
+        line = AsUtf8(line, TextEncoding::Cp932);
+    LogEncoding = encoding;
+}
+
+void Division::SettleEncoding(const LineCursor &cursor) {
+    if (!Input.EncodingKnown()) {
+        if (Indexing)
+            TakeIndex(true); // its count tells the encoding too
+        else
+            Input.DecideEncoding(cursor);
+    }
+    if (Input.EncodingKnown())
+        UseEncoding(Input.Encoding());
 }
 
 void Division::ClearLog() {
@@ -91,7 +129,7 @@ bool Division::CheckAbort() {
         LastAnswer = Answer::Other;
     }
     Host.SetStatusText({});
-    AppendLog(Cp932Text(texts::LogAborted));
+    AppendLog(FixedText(texts::LogAborted, LogEncoding));
     Host.SetProgressPosition(0);
     Host.SetCommandEnabled(RunCommand::Start, true);
     Host.SetCommandEnabled(RunCommand::Exit, true);
@@ -266,8 +304,11 @@ RunEnd Division::Run() {
     Host.SetCommandEnabled(RunCommand::Exit, false);
     Host.SetNameText(texts::NameLabel); // followed by the name text, always empty
 
+    LogEncoding = TextEncoding::Cp932;
     OpenInputFile(Host.InputPath());
-    AppendLog(Cp932Text(texts::LogHeader));
+    if (Input.EncodingKnown())
+        UseEncoding(Input.Encoding());
+    AppendLog(FixedText(texts::LogHeader, LogEncoding));
     if (CheckAbort()) {
         TakeIndex(true); // the whole input stays in view
         ReportAtEnd();
@@ -313,12 +354,30 @@ RunEnd Division::Scan() {
 
     // No line holds a line-break byte, so the line-end repair has nothing to
     // do; only the leading blanks and controls go.
+    const auto hasHighByte = [](std::string_view text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    bool encodingSettled = Input.EncodingKnown();
     std::string_view inputLine;
     for (size_t i = 0; cursor.Next(inputLine); ++i) {
+        // A UTF-8 text's byte-order mark belongs to no line.
+        if (i == 0 && inputLine.substr(0, Utf8Bom.size()) == Utf8Bom) {
+            SettleEncoding(cursor);
+            encodingSettled = true;
+            if (Input.StartsWithBom())
+                inputLine.remove_prefix(Utf8Bom.size());
+        }
         const std::string_view line = WithoutLeadingControls(inputLine);
 
         // A program-number line: the lead letter, compared as one byte.
         if (!line.empty() && lead.size() == 1 && line.front() == lead.front()) {
+            // Its name and its log line need the input's encoding when it
+            // holds more than ASCII.
+            if (!encodingSettled && hasHighByte(line)) {
+                SettleEncoding(cursor);
+                encodingSettled = true;
+            }
             AppendLog(std::string(line));
             if (filesBegun > 0) {
                 finishFile();
@@ -332,13 +391,12 @@ RunEnd Division::Scan() {
                     return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
                 }
             }
-            OutputFileName = OutputFolder + PathSeparator + ProgramFileName(Log.back());
-            if (Host.OptionOn(Option::NumberNames)) {
-                char suffix[24];
+            char suffix[24] = "";
+            if (Host.OptionOn(Option::NumberNames))
                 std::snprintf(suffix, sizeof suffix, "_%03d", filesBegun + 1);
-                OutputFileName += suffix;
-            }
-            OutputFileName += ExtractFileExt(Host.InputPath());
+            OutputFileName = OutputFolder + PathSeparator +
+                             OutputFileNameFor(Log.back(), LogEncoding, suffix,
+                                               ExtractFileExt(Host.InputPath()));
             CreateOutputFile();
             if (Host.OptionOn(Option::PercentAtHead))
                 writer.AddCopy("%\r\n");
@@ -369,11 +427,14 @@ RunEnd Division::Scan() {
         Output.Discard(); // no program-number line: no file
     }
     Host.SetProgressPosition(0);
-    AppendLog(Cp932Text(texts::LogCompleted));
-    Host.SetStatusText({});
-    Host.Pump();
+    // The whole input is read: its encoding is known, and the log is in it.
     TakeIndex(true);
     Input.TakeEndFrom(cursor);
+    if (Input.EncodingKnown())
+        UseEncoding(Input.Encoding());
+    AppendLog(FixedText(texts::LogCompleted, LogEncoding));
+    Host.SetStatusText({});
+    Host.Pump();
     ReportAtEnd();
     if (StopRequested) {
         Restore();
@@ -383,7 +444,7 @@ RunEnd Division::Scan() {
     Input.Clear();
     Host.InputChanged();
     Host.SetScreenSaver(true);
-    Host.ShowResult(Log);
+    Host.ShowResult(Log, LogEncoding);
     Restore();
     return RunEnd::Completed;
 }

@@ -28,11 +28,21 @@ enum class RunEnd {
 // "0012行目 :ﾃﾞｰﾀ読み込み中": the status text for input line i.
 std::string StatusLineText(long long line);
 
-// The file-name part for a program-number line (CP932 bytes, as logged): cut
-// before the first "(", a leading ":" becomes "O", then converted to UTF-8.
-// So that no name can leave the output folder or name no ordinary file, every
-// "/" and NUL becomes "_", and an empty name, "." or ".." becomes "_".
-std::string ProgramFileName(std::string_view logEntry);
+// The file-name part for a program-number line (bytes in encoding, as
+// logged): cut before the first "(", a leading ":" becomes "O"; a named
+// program, "<" NAME ">", gives its NAME (cut before a "(" too). Then as
+// UTF-8 (a UTF-8 input's name is taken as it stands). So that no name can
+// leave the output folder or name no ordinary file, every "/" and NUL
+// becomes "_", and an empty name, "." or ".." becomes "_".
+std::string ProgramFileName(std::string_view logEntry, TextEncoding encoding = TextEncoding::Cp932);
+// Whether a program-number line names its program: "<" NAME ">".
+bool IsNamedProgram(std::string_view logEntry);
+// The output file's name for a program: its file-name part, the numbering
+// suffix ("_001", or none), and the input's extension, which a named
+// program's name may hold already (then the suffix goes before it, and the
+// extension is not added again).
+std::string OutputFileNameFor(std::string_view logEntry, TextEncoding encoding,
+                              std::string_view suffix, std::string_view inputExtension);
 
 // The log's entries: every line but the header and the closing line.
 std::vector<std::string> LogEntries(const std::vector<std::string> &log);
@@ -97,7 +107,9 @@ public:
     Answer LastAnswer = Answer::Other; // the answer to the run's last question
 
     InputText Input;              // the loaded input
-    std::vector<std::string> Log; // the log, CP932 lines
+    std::vector<std::string> Log; // the log, lines in LogEncoding
+    // The log's encoding: the input's once it is known (CP932 until then).
+    TextEncoding LogEncoding = TextEncoding::Cp932;
 
 private:
     void AppendLog(std::string line);
@@ -115,6 +127,10 @@ private:
     // Gives Input its index once the thread has it (wait: waits for it),
     // and tells the host of the line count.
     void TakeIndex(bool wait);
+    // Settles the input's encoding, which a line about to be logged or the
+    // byte-order mark needs, and writes the log in it from now on.
+    void SettleEncoding(const LineCursor &cursor);
+    void UseEncoding(TextEncoding encoding);
 
     RunHost &Host;
     bool StopRequested = false;

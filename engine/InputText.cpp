@@ -74,6 +74,13 @@ int OpenRegular(const std::string &path, struct stat &st) {
     return fd;
 }
 
+// The line-break bytes of a piece: LFs, CRs, CRs followed by LF, and whether
+// a CR follows a CR anywhere (the mark of LF CR CR, counted another way).
+struct Tally {
+    size_t Lf = 0, Cr = 0, CrLf = 0;
+    bool CrCr = false;
+};
+
 #if defined(__x86_64__) || defined(__i386__)
 // Thirty-two bytes a step, where the processor can (most can): byte-wide
 // tallies for up to 255 steps, then summed into the totals. A CR LF pair is
@@ -81,9 +88,10 @@ int OpenRegular(const std::string &path, struct stat &st) {
 // by one. Gives the bytes counted, a whole number of steps, always leaving
 // at least the last byte.
 __attribute__((target("avx2"))) size_t CountBlocksAvx2(const unsigned char *b, size_t length,
-                                                       size_t &lfs, size_t &crs, size_t &pairs) {
+                                                       Tally &tally) {
     const __m256i lfByte = _mm256_set1_epi8('\n'), crByte = _mm256_set1_epi8('\r');
     const __m256i zero = _mm256_setzero_si256();
+    __m256i twin = zero;
     size_t k = 0;
     const size_t steps = length > 32 ? (length - 1) / 32 : 0;
     for (size_t done = 0; done < steps;) {
@@ -96,6 +104,7 @@ __attribute__((target("avx2"))) size_t CountBlocksAvx2(const unsigned char *b, s
             lf = _mm256_sub_epi8(lf, _mm256_cmpeq_epi8(here, lfByte));
             cr = _mm256_sub_epi8(cr, isCr);
             pair = _mm256_sub_epi8(pair, _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, lfByte)));
+            twin = _mm256_or_si256(twin, _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, crByte)));
         }
         done += batch;
         // The byte tallies summed: four 64-bit sums each.
@@ -104,25 +113,26 @@ __attribute__((target("avx2"))) size_t CountBlocksAvx2(const unsigned char *b, s
         _mm256_store_si256(reinterpret_cast<__m256i *>(sums[1]), _mm256_sad_epu8(cr, zero));
         _mm256_store_si256(reinterpret_cast<__m256i *>(sums[2]), _mm256_sad_epu8(pair, zero));
         for (int lane = 0; lane < 4; ++lane) {
-            lfs += sums[0][lane];
-            crs += sums[1][lane];
-            pairs += sums[2][lane];
+            tally.Lf += sums[0][lane];
+            tally.Cr += sums[1][lane];
+            tally.CrLf += sums[2][lane];
         }
     }
+    tally.CrCr = tally.CrCr || _mm256_movemask_epi8(twin) != 0;
     return k;
 }
 #endif
 
 // The same sixteen bytes a step, with SSE2, which every x86-64 has; nothing
 // elsewhere (the caller counts byte by byte).
-size_t CountBlocksSse2(const unsigned char *b, size_t length, size_t &lfs, size_t &crs,
-                       size_t &pairs) {
+size_t CountBlocksSse2(const unsigned char *b, size_t length, Tally &tally) {
     size_t k = 0;
 #if defined(__SSE2__)
     const __m128i lfByte = _mm_set1_epi8('\n'), crByte = _mm_set1_epi8('\r');
     const __m128i zero = _mm_setzero_si128();
-    const auto total = [&](__m128i tally) {
-        const __m128i sums = _mm_sad_epu8(tally, zero);
+    __m128i twin = zero;
+    const auto total = [&](__m128i counts) {
+        const __m128i sums = _mm_sad_epu8(counts, zero);
         return static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
                static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     };
@@ -137,25 +147,27 @@ size_t CountBlocksSse2(const unsigned char *b, size_t length, size_t &lfs, size_
             lf = _mm_sub_epi8(lf, _mm_cmpeq_epi8(here, lfByte));
             cr = _mm_sub_epi8(cr, isCr);
             pair = _mm_sub_epi8(pair, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lfByte)));
+            twin = _mm_or_si128(twin, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, crByte)));
         }
         done += batch;
-        lfs += total(lf);
-        crs += total(cr);
-        pairs += total(pair);
+        tally.Lf += total(lf);
+        tally.Cr += total(cr);
+        tally.CrLf += total(pair);
     }
+    tally.CrCr = tally.CrCr || _mm_movemask_epi8(twin) != 0;
 #else
-    (void)b, (void)length, (void)lfs, (void)crs, (void)pairs;
+    (void)b, (void)length, (void)tally;
 #endif
     return k;
 }
 
-size_t CountBlocks(const unsigned char *b, size_t length, size_t &lfs, size_t &crs, size_t &pairs) {
+size_t CountBlocks(const unsigned char *b, size_t length, Tally &tally) {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        return CountBlocksAvx2(b, length, lfs, crs, pairs);
+        return CountBlocksAvx2(b, length, tally);
 #endif
-    return CountBlocksSse2(b, length, lfs, crs, pairs);
+    return CountBlocksSse2(b, length, tally);
 }
 
 // Whether a CR stands in the bytes that is followed by a byte other than LF
@@ -200,23 +212,105 @@ void LineBreakCounter::Add(const char *piece, size_t length) {
             return;
     }
     const auto *b = reinterpret_cast<const unsigned char *>(piece);
-    if (Last == '\r' && b[0] == '\n')
-        ++CrLf;
-    size_t k = CountBlocks(b, length, Lf, Cr, CrLf);
-    for (; k + 1 < length; ++k) {
-        Lf += b[k] == '\n';
-        Cr += b[k] == '\r';
-        CrLf += (b[k] == '\r') & (b[k + 1] == '\n');
+    if (!Exact) {
+        // Counted in blocks: every LF and every CR is a break, but for the LF
+        // of a CR LF. That holds until a CR follows a CR.
+        Tally tally;
+        if (Tail[2] == '\r') {
+            tally.CrLf += b[0] == '\n';
+            tally.CrCr = b[0] == '\r';
+        }
+        size_t k = CountBlocks(b, length, tally);
+        for (; k + 1 < length; ++k) {
+            tally.Lf += b[k] == '\n';
+            tally.Cr += b[k] == '\r';
+            tally.CrLf += (b[k] == '\r') & (b[k + 1] == '\n');
+            tally.CrCr = tally.CrCr || ((b[k] == '\r') & (b[k + 1] == '\r'));
+        }
+        tally.Lf += b[length - 1] == '\n';
+        tally.Cr += b[length - 1] == '\r';
+        if (!tally.CrCr) {
+            Count += tally.Lf + tally.Cr - tally.CrLf;
+            Cr += tally.Cr;
+            CrLf += tally.CrLf;
+            Length += length;
+            for (size_t t = 0; t < 3; ++t)
+                Tail[t] = length + t >= 3 ? piece[length + t - 3] : Tail[t + length];
+            StateFromTail();
+            return;
+        }
+        // From here on byte by byte, from where the last piece left the text.
+        Exact = true;
     }
-    Lf += b[length - 1] == '\n';
-    Cr += b[length - 1] == '\r';
-    Last = piece[length - 1];
+    for (size_t k = 0; k < length; ++k)
+        Step(b[k]);
     Length += length;
+    for (size_t t = 0; t < 3; ++t)
+        Tail[t] = length + t >= 3 ? piece[length + t - 3] : Tail[t + length];
+}
+
+void LineBreakCounter::Step(unsigned char byte) {
+    const bool lf = byte == '\n', cr = byte == '\r';
+    switch (State) {
+    case Open::None:
+        if (lf || cr) {
+            ++Count;
+            State = lf ? Open::Lf : Open::Cr;
+        } else {
+            LineStart = false;
+        }
+        return;
+    case Open::Cr: // a CR LF, or the CR was a break of its own
+        if (cr) {
+            ++Count;
+            return;
+        }
+        State = Open::None;
+        LineStart = lf; // after CR LF a line begins; after another byte it has begun
+        return;
+    case Open::Lf:
+        if (cr) {
+            ++Count; // a break of its own, unless a second CR follows
+            State = Open::LfCr;
+        } else if (lf) {
+            ++Count;
+        } else {
+            State = Open::None;
+            LineStart = false;
+        }
+        return;
+    case Open::LfCr:
+        if (cr) {
+            --Count; // LF CR CR: one break
+            State = Open::None;
+            LineStart = true;
+        } else if (lf) {
+            State = Open::None; // the CR and this LF: CR LF
+            LineStart = true;
+        } else {
+            State = Open::None;
+            LineStart = false;
+        }
+        return;
+    }
+}
+
+void LineBreakCounter::StateFromTail() {
+    // No CR follows a CR in the text so far, so every CR begins a break and
+    // the last bytes tell where the text stands.
+    if (Tail[2] == '\n') {
+        State = Tail[1] == '\r' ? Open::None : Open::Lf;
+        LineStart = true;
+    } else if (Tail[2] == '\r') {
+        State = Tail[1] == '\n' && Tail[0] != '\r' ? Open::LfCr : Open::Cr;
+    } else {
+        State = Open::None;
+        LineStart = false;
+    }
 }
 
 size_t LineBreakCounter::LineCount() const {
-    const size_t breaks = Lf + Cr - CrLf;
-    return breaks + (Length > 0 && Last != '\n' && Last != '\r' ? 1 : 0);
+    return Count + (Length > 0 && Tail[2] != '\n' && Tail[2] != '\r' ? 1 : 0);
 }
 
 OpenFile::~OpenFile() {
@@ -233,6 +327,9 @@ void InputText::Clear() {
     Counted = true;
     LoneCr = false;
     CutAt = NotRead = 0;
+    Enc = TextEncoding::Cp932;
+    Known = false;
+    BomFirst = false;
 }
 
 void InputText::CountNow() {
@@ -241,7 +338,13 @@ void InputText::CountNow() {
 }
 
 void InputText::TakeEndFrom(const LineCursor &cursor) {
-    if (!File || Counted || !cursor.NulFound)
+    if (!File || Counted)
+        return;
+    if (!Known && cursor.FileOffset >= cursor.TextEnd) {
+        Enc = cursor.Check.Result();
+        Known = true;
+    }
+    if (!cursor.NulFound)
         return;
     Length = cursor.TextEnd;
     // As when the text is counted: a word only when data follows the 0 byte.
@@ -252,8 +355,45 @@ void InputText::TakeEndFrom(const LineCursor &cursor) {
     }
 }
 
+void InputText::DecideEncoding(const LineCursor &cursor) {
+    if (Known || !File || Counted)
+        return;
+    // The cursor has checked what it read; the rest is checked here, up to
+    // the text's end (its first 0 byte), or until it is not UTF-8.
+    EncodingCheck check = cursor.Check;
+    const std::unique_ptr<char[]> buffer = Allocate(Piece);
+    for (std::uint64_t offset = cursor.FileOffset; offset < cursor.TextEnd && !check.Invalid();) {
+        const size_t want =
+            static_cast<size_t>(std::min<std::uint64_t>(Piece, cursor.TextEnd - offset));
+        const ssize_t got = ReadAt(File->Fd, buffer.get(), want, offset);
+        if (got <= 0)
+            break;
+        size_t length = static_cast<size_t>(got);
+        const void *nul = std::memchr(buffer.get(), 0, length);
+        if (nul)
+            length = static_cast<size_t>(static_cast<const char *>(nul) - buffer.get());
+        check.Add(buffer.get(), length);
+        if (nul)
+            break;
+        offset += static_cast<std::uint64_t>(got);
+    }
+    Enc = check.Result();
+    Known = true;
+}
+
 void InputText::SetLines(std::string storage, size_t lineCount) {
     Clear();
+    // Each line is followed by LF; a byte-order mark of a UTF-8 text
+    // belongs to no line, and a first line that was nothing else goes.
+    Enc = EncodingOf(storage);
+    Known = true;
+    if (Enc == TextEncoding::Utf8 && storage.compare(0, Utf8Bom.size(), Utf8Bom) == 0) {
+        storage.erase(0, Utf8Bom.size());
+        if (!storage.empty() && storage.front() == '\n') {
+            storage.erase(0, 1);
+            --lineCount;
+        }
+    }
     Storage = std::move(storage);
     Count = lineCount;
 }
@@ -264,8 +404,11 @@ std::vector<std::string> InputText::Lines(size_t first, size_t count, size_t max
         return lines;
     LineCursor cursor(*this, first);
     std::string_view line;
-    while (lines.size() < count && cursor.Next(line))
+    for (size_t k = first; lines.size() < count && cursor.Next(line); ++k) {
+        if (k == 0 && StartsWithBom() && File)
+            line.remove_prefix(Utf8Bom.size());
         lines.emplace_back(line.substr(0, maxBytes));
+    }
     return lines;
 }
 
@@ -291,27 +434,59 @@ LineCursor::LineCursor(const InputText &text, size_t firstLine) {
     if (firstLine == 0 || text.Marks.empty())
         return;
 
-    // Start at the last piece from which the line can be reached: where a
-    // line begins, the line numbered by the breaks before it; inside a line,
-    // the next one.
-    size_t reached = 0; // the number of the first whole line from the mark
+    // Start at the last piece from which the line can be reached: the
+    // number of the first line that begins there is at most its breaks, one
+    // more when a line runs across the mark.
     size_t chosen = 0;
     for (size_t m = 0; m < text.Marks.size(); ++m) {
         const InputText::Mark &mark = text.Marks[m];
-        const size_t whole = mark.Breaks + (mark.AtLineStart ? 0 : 1);
-        if (whole > firstLine)
+        const bool inLine = mark.OpenBreak == LineBreakCounter::Open::None && !mark.AtLineStart;
+        if (mark.Breaks + (inLine ? 1 : 0) > firstLine)
             break;
         chosen = m;
-        reached = whole;
     }
-    const InputText::Mark &mark = text.Marks[chosen];
-    FileOffset = mark.Offset;
-    SkipLf = mark.AfterCr;
     std::string_view skipped;
-    if (!mark.AtLineStart)
-        Next(skipped); // the end of the line begun before the mark
-    for (; reached < firstLine && Next(skipped); ++reached) {
+    for (size_t reached = StartAt(text.Marks[chosen]); reached < firstLine && Next(skipped);
+         ++reached) {
     }
+}
+
+size_t LineCursor::StartAt(const InputText::Mark &mark) {
+    FileOffset = mark.Offset;
+    using Open = LineBreakCounter::Open;
+    switch (mark.OpenBreak) {
+    case Open::None:
+        if (!mark.AtLineStart) {
+            std::string_view skipped;
+            Next(skipped); // the end of the line begun before the mark
+            return mark.Breaks + 1;
+        }
+        return mark.Breaks;
+    case Open::Cr: // CR, and an LF here belongs to it
+        if (Ensure(1) && *P == '\n')
+            ++P;
+        return mark.Breaks;
+    case Open::Lf: // LF, and two CRs here belong to it
+        if (Ensure(2) && P[0] == '\r' && P[1] == '\r')
+            P += 2;
+        return mark.Breaks;
+    case Open::LfCr: // LF CR: a CR here makes them one break, an LF a CR LF
+        if (Ensure(1) && *P == '\r') {
+            ++P;
+            return mark.Breaks - 1;
+        }
+        if (Ensure(1) && *P == '\n')
+            ++P;
+        return mark.Breaks;
+    }
+    return mark.Breaks;
+}
+
+bool LineCursor::Ensure(size_t count) {
+    while (static_cast<size_t>(End - P) < count)
+        if (!Refill())
+            return false;
+    return true;
 }
 
 bool LineCursor::Refill() {
@@ -356,6 +531,8 @@ size_t LineCursor::Inspect(const char *fresh, size_t length) {
         NulFound = true;
         TextEnd = FileOffset + length;
     }
+    if (!Check.Invalid())
+        Check.Add(fresh, length);
     if (!LoneCr && length > 0)
         LoneCr = (LastRead == '\r' && fresh[0] != '\n') || HasLoneCr(fresh, length);
     if (length > 0)
@@ -367,34 +544,36 @@ size_t LineCursor::Inspect(const char *fresh, size_t length) {
 
 bool LineCursor::NextSlowly(std::string_view &line) {
     for (;;) {
-        if (SkipLf) {
-            if (P == End && Refill())
-                continue;
-            if (P < End && *P == '\n')
-                ++P;
-            SkipLf = false;
-        }
+        // The first CR or LF from P; a CR is looked for only in texts that
+        // hold one outside a CR LF.
         const size_t left = static_cast<size_t>(End - P);
-        const char *lf = static_cast<const char *>(std::memchr(P, '\n', left));
+        const char *at = static_cast<const char *>(std::memchr(P, '\n', left));
         if (LoneCr) {
-            // Only texts that hold a CR outside a CR LF pay for this search.
-            const char *stop = lf ? lf : End;
-            if (const char *cr = static_cast<const char *>(
-                    std::memchr(P, '\r', static_cast<size_t>(stop - P)))) {
-                if (cr + 1 == End && Refill())
-                    continue; // whether an LF follows is in the next piece
-                const size_t breakLength = cr + 1 < End && cr[1] == '\n' ? 2 : 1;
-                line = std::string_view(P, static_cast<size_t>(cr - P));
-                LastBreak = std::string_view(cr, breakLength);
-                P = cr + breakLength;
-                return true;
-            }
+            const char *stop = at ? at : End;
+            if (const char *cr =
+                    static_cast<const char *>(std::memchr(P, '\r', static_cast<size_t>(stop - P))))
+                at = cr;
         }
-        if (lf) {
-            const char *stop = lf > P && lf[-1] == '\r' ? lf - 1 : lf;
-            line = std::string_view(P, static_cast<size_t>(stop - P));
-            LastBreak = std::string_view(stop, static_cast<size_t>(lf + 1 - stop));
-            P = lf + 1;
+        if (at) {
+            // The break's length may hang on the bytes after it: one after a
+            // CR (CR LF), two after an LF (LF CR CR).
+            const size_t ahead = *at == '\r' ? 1 : 2;
+            if (static_cast<size_t>(End - at) <= ahead && File && FileOffset < TextEnd) {
+                Refill();
+                continue; // looked at again with what came
+            }
+            size_t length = 1;
+            if (*at == '\r') {
+                length = at + 1 < End && at[1] == '\n' ? 2 : 1;
+            } else if (at + 2 < End && at[1] == '\r' && at[2] == '\r') {
+                length = 3;
+            } else if (at > P && at[-1] == '\r' && !LoneCr) {
+                --at; // CR LF, in a text whose CRs all stand before an LF
+                length = 2;
+            }
+            line = std::string_view(P, static_cast<size_t>(at - P));
+            LastBreak = std::string_view(at, length);
+            P = at + length;
             return true;
         }
         // A text read once may turn out to hold lone CRs only now: the
@@ -462,16 +641,23 @@ void InputText::Index(std::shared_ptr<OpenFile> file, std::uint64_t size,
     const int fd = file->Fd;
     const std::unique_ptr<char[]> buffer = Allocate(Piece);
     LineBreakCounter counter;
+    EncodingCheck check;
+    bool bomFirst = false;
     std::vector<Mark> marks;
     std::uint64_t offset = 0;
     while (!counter.EndedAtNul()) {
-        marks.push_back({offset, counter.Breaks(), counter.AtLineStart(), counter.LastIsCr()});
+        marks.push_back({offset, counter.Breaks(), counter.OpenBreak(), counter.AtLineStart()});
         const ssize_t got = ReadAt(fd, buffer.get(), Piece, offset);
         if (got < 0)
             return; // unreadable: no text
         if (got == 0)
             break;
+        const size_t before = counter.TextLength();
         counter.Add(buffer.get(), static_cast<size_t>(got));
+        if (!check.Invalid())
+            check.Add(buffer.get(), counter.TextLength() - before);
+        if (offset == 0)
+            bomFirst = std::string_view(buffer.get(), counter.TextLength()).substr(0, 3) == Utf8Bom;
         offset += static_cast<std::uint64_t>(got);
         if (onPiece)
             onPiece();
@@ -481,6 +667,11 @@ void InputText::Index(std::shared_ptr<OpenFile> file, std::uint64_t size,
     Marks = std::move(marks);
     Count = counter.LineCount();
     LoneCr = counter.HasLoneCr();
+    Enc = check.Result();
+    Known = true;
+    BomFirst = bomFirst;
+    if (StartsWithBom() && Length == Utf8Bom.size())
+        Length = Count = 0; // nothing but the mark: no text
     // The text ends at its first NUL; what follows is worth a word only when
     // it holds data, not when the file is padded with NUL bytes.
     const std::uint64_t end = std::max<std::uint64_t>(size, offset);
@@ -507,8 +698,9 @@ void OpenWhole(const std::string &path, InputText &view) {
         return;
     auto file = std::make_shared<OpenFile>(fd);
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    char first = 0;
-    if (size == 0 || ReadAt(fd, &first, 1, 0) != 1 || first == 0) {
+    char first[3] = {0, 0, 0};
+    const ssize_t got = size == 0 ? 0 : ReadAt(fd, first, sizeof first, 0);
+    if (got <= 0 || first[0] == 0) {
         // Nothing to read once: counted as it stands (no text, or none that
         // can be read, or data after a 0 byte worth a word).
         view.Index(std::move(file), size, {});
@@ -517,6 +709,7 @@ void OpenWhole(const std::string &path, InputText &view) {
     view.File = std::move(file);
     view.Length = size;
     view.Counted = false;
+    view.BomFirst = got == 3 && std::string_view(first, 3) == Utf8Bom;
 }
 
 namespace {
@@ -564,6 +757,9 @@ void BackgroundIndex::MoveInto(InputText &text) {
     text.LoneCr = Result.LoneCr;
     text.CutAt = Result.CutAt;
     text.NotRead = Result.NotRead;
+    text.Enc = Result.Enc;
+    text.Known = Result.Known;
+    text.BomFirst = Result.BomFirst;
 }
 
 void LoadLineByLine(const std::string &path, InputText &view) {
@@ -619,6 +815,31 @@ void LoadLineByLine(const std::string &path, InputText &view) {
     if (!piece.empty())
         finish();
     view.SetLines(std::move(storage), lines);
+}
+
+std::vector<std::string_view> LinesOf(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const char byte = text[at];
+        if (byte != '\r' && byte != '\n') {
+            ++at;
+            continue;
+        }
+        lines.push_back(text.substr(start, at - start));
+        size_t length = 1;
+        if (byte == '\r' && text.substr(at, 2) == "\r\n")
+            length = 2;
+        else if (byte == '\n' && text.substr(at, 3) == "\n\r\r")
+            length = 3;
+        at += length;
+        start = at;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
 }
 
 } // namespace segmora

@@ -15,30 +15,55 @@
 #include <thread>
 #include <vector>
 
+#include "engine/TextEncoding.h"
+
 namespace segmora {
 
+// Line breaks: CR LF is one break, and so is LF CR CR (as many controls punch
+// the end of a block); any other CR or LF is a break of its own. A text is
+// broken into breaks from its start on, so that in LF CR CR LF CR CR each
+// LF begins a break of three bytes.
+//
 // Counts the line breaks of a text that arrives in pieces, so that a large
 // file is counted while each piece it reads is still in the cache. The text
 // ends before its first 0 byte.
 class LineBreakCounter {
 public:
+    // A break that the next bytes may still lengthen: a CR (to CR LF), an LF
+    // (to LF CR CR), an LF CR (to LF CR CR).
+    enum class Open : unsigned char { None, Cr, Lf, LfCr };
+
     void Add(const char *piece, size_t length);
-    // The line count of the text added so far: CR LF, a lone LF and a lone CR
-    // each end a line, and a break at the very end begins no further line.
+    // The line count of the text added so far; a break at the very end
+    // begins no further line.
     size_t LineCount() const;
-    // Breaks ended so far (lines complete so far); a CR last counts as one.
-    size_t Breaks() const { return Lf + Cr - CrLf; }
-    bool HasLoneCr() const { return Cr > CrLf; }
+    // Breaks so far, each counted at its first byte; the CR of an open LF CR
+    // counts as a break of its own until a second CR joins it to the LF.
+    size_t Breaks() const { return Count; }
+    // Whether the text holds a CR that does not begin a CR LF (a lone CR,
+    // or the CRs of LF CR CR).
+    bool HasLoneCr() const { return Exact || Cr > CrLf; }
     size_t TextLength() const { return Length; }
     bool EndedAtNul() const { return Ended; }
-    // The last byte added is a line break (or nothing was added).
-    bool AtLineStart() const { return Last == '\n' || Last == '\r'; }
-    bool LastIsCr() const { return Last == '\r'; }
+    // Where the text added so far ends: inside an open break, at the start
+    // of a line (or of the text), or inside a line.
+    Open OpenBreak() const { return State; }
+    bool AtLineStart() const { return State == Open::None && LineStart; }
 
 private:
-    size_t Lf = 0, Cr = 0, CrLf = 0, Length = 0;
-    char Last = '\n';   // the last byte added; a break when nothing was
-    bool Ended = false; // a 0 byte was seen
+    void Step(unsigned char byte);
+    void StateFromTail();
+
+    size_t Count = 0;
+    size_t Cr = 0, CrLf = 0; // CRs, and CRs followed by LF, while not Exact
+    size_t Length = 0;
+    Open State = Open::None;
+    bool LineStart = true;
+    // Once a CR follows a CR, which LF CR CR needs, the text is counted
+    // byte by byte from there on, exactly.
+    bool Exact = false;
+    bool Ended = false;       // a 0 byte was seen
+    char Tail[3] = {0, 0, 0}; // the last three bytes added, the last last
 };
 
 class LineCursor;
@@ -72,6 +97,15 @@ public:
     // (its first 0 byte, if any, is found as it is read).
     std::uint64_t Size() const { return File ? Length : Storage.size(); }
 
+    // The text's encoding, once it is known: at once for a text counted or
+    // held, for a text read once when a cursor has read it (TakeEndFrom) or
+    // when asked for early (DecideEncoding).
+    bool EncodingKnown() const { return Known; }
+    TextEncoding Encoding() const { return Enc; }
+    // A UTF-8 text that begins with a byte-order mark, which belongs to no
+    // line: the first line begins after it.
+    bool StartsWithBom() const { return Known && Enc == TextEncoding::Utf8 && BomFirst; }
+
     // When the text ended at a NUL byte and bytes other than NUL follow it
     // (data the division leaves out): the NUL's position, counted from 1, and
     // the bytes from it to the end of the file. 0 and 0 otherwise, also for
@@ -95,8 +129,12 @@ public:
 
     // For a text opened to be read once: takes from the cursor that read it
     // where the text ended, so that NulPosition and BytesNotRead tell of a
-    // 0 byte the cursor came to.
+    // 0 byte the cursor came to, and, when the cursor read the whole text,
+    // its encoding.
     void TakeEndFrom(const LineCursor &cursor);
+    // For a text opened to be read once whose encoding is needed before the
+    // cursor has read it all: reads the rest of it after the cursor.
+    void DecideEncoding(const LineCursor &cursor);
 
 private:
     friend class LineCursor;
@@ -109,13 +147,13 @@ private:
                const std::function<void()> &onPiece);
 
     // Where a piece of the file begins, in lines: the piece at Offset, with
-    // Breaks line breaks before it; AtLineStart when a line begins there,
-    // AfterCr when the byte before it is a CR (so an LF there ends nothing).
+    // Breaks line breaks counted before it, a break open there (its next
+    // bytes may belong to it), or a line beginning there (AtLineStart).
     struct Mark {
         std::uint64_t Offset;
         size_t Breaks;
+        LineBreakCounter::Open OpenBreak;
         bool AtLineStart;
-        bool AfterCr;
     };
 
     std::shared_ptr<OpenFile> File; // the first way's text
@@ -127,6 +165,9 @@ private:
     bool LoneCr = false;
     std::uint64_t CutAt = 0;
     std::uint64_t NotRead = 0;
+    TextEncoding Enc = TextEncoding::Cp932;
+    bool Known = false;
+    bool BomFirst = false; // the text's first bytes are a byte-order mark
 };
 
 // Reads the lines of a text in order, from the first or from a given one.
@@ -142,9 +183,10 @@ public:
     // The next line, or false after the last.
     bool Next(std::string_view &line) {
         // The common case inline: a line that ends in LF (or CR LF) within
-        // the buffer, in a text without lone CRs.
-        if (!LoneCr && !SkipLf) {
-            if (const char *lf = FindLf()) {
+        // the buffer, in a text without lone CRs (so without LF CR CR
+        // either), with the two bytes after the LF read already.
+        if (!LoneCr) {
+            if (const char *lf = FindLf(); lf != nullptr && End - lf > 2) {
                 const char *stop = lf > P && lf[-1] == '\r' ? lf - 1 : lf;
                 line = std::string_view(P, static_cast<size_t>(stop - P));
                 LastBreak = std::string_view(stop, static_cast<size_t>(lf + 1 - stop));
@@ -155,9 +197,9 @@ public:
         return NextSlowly(line);
     }
     // The line-break bytes after the line Next gave last, as they stand in
-    // the input, right after it ("\r\n", "\n", "\r", or "" for the last line
-    // of a text that ends without a break). A line of the second way is
-    // followed by "\n".
+    // the input, right after it ("\r\n", "\n\r\r", "\n", "\r", or "" for
+    // the last line of a text that ends without a break). A line of the
+    // second way is followed by "\n".
     std::string_view Break() const { return LastBreak; }
 
     // Called before the cursor's buffer changes, when views into it (from
@@ -175,6 +217,12 @@ private:
     friend class InputText;
     bool NextSlowly(std::string_view &line);
     bool Refill();
+    // At least count bytes after P in the buffer, reading more if need be;
+    // false when the text ends first.
+    bool Ensure(size_t count);
+    // Starts at a mark of the index: settles the break open there and gives
+    // the number of the line that begins where the cursor then stands.
+    size_t StartAt(const InputText::Mark &mark);
     // For a text opened to be read once: looks at bytes just read for the
     // 0 byte that ends the text and for a lone CR; gives the bytes up to the
     // 0 byte.
@@ -243,13 +291,18 @@ private:
     std::unique_ptr<char[]> Buffer;
     size_t Capacity = 0;
     bool LoneCr = false;
-    bool SkipLf = false; // the byte before the buffer was a CR ending a line
     // A text opened to be read once is looked at as it is read.
     bool Uncounted = false;
     bool NulFound = false;
     char LastRead = '\n'; // the last byte read before the latest piece
     std::uint64_t FileSize = 0;
+    EncodingCheck Check; // of the bytes read, for a text read once
 };
+
+// The lines of a text held in memory, broken as the first way breaks an
+// input's text: the text ends before its first 0 byte, and a break at its
+// very end begins no further line. (For a look at a file's head.)
+std::vector<std::string_view> LinesOf(std::string_view text);
 
 // The first way of reading: the text of the whole file, up to its first 0
 // byte, indexed in one pass (the file is read in pieces and kept open).

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/TextEncoding.h"
+
 namespace segmora {
 
 // What a run must be given before it can start.
@@ -96,7 +98,9 @@ public:
 
     // Log and input changes, for display.
     virtual void LogCleared() = 0;
-    virtual void LogAppended(const std::string &cp932Line) = 0;
+    // A log line, in encoding (the input's, once it is known; CP932 until
+    // then, which ASCII and the fixed lines are either way).
+    virtual void LogAppended(const std::string &line, TextEncoding encoding) = 0;
     // The loaded input was replaced or emptied (Division::Input holds it).
     // After a load the display shows the top of the text.
     virtual void InputChanged() = 0;
@@ -122,10 +126,11 @@ public:
     virtual void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
                                  const std::string &text) = 0;
 
-    // Hand-off of a completed run: the whole log (CP932 lines, header and
-    // closing line included). The window fills its result viewer and shows it
-    // modally; this returns when the viewer is closed.
-    virtual void ShowResult(const std::vector<std::string> &log) = 0;
+    // Hand-off of a completed run: the whole log (lines in encoding, the
+    // input's; header and closing line included). The window fills its
+    // result viewer and shows it modally; this returns when the viewer is
+    // closed.
+    virtual void ShowResult(const std::vector<std::string> &log, TextEncoding encoding) = 0;
 };
 
 } // namespace segmora

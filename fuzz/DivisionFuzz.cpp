@@ -105,7 +105,7 @@ public:
     void LineDone(int) override {}
     void SetNameText(const std::string &) override {}
     void LogCleared() override {}
-    void LogAppended(const std::string &) override {}
+    void LogAppended(const std::string &, segmora::TextEncoding) override {}
     void InputChanged() override {}
     void FileCreated(const std::string &path) override {
         const std::string prefix = Folder() + "/";
@@ -126,7 +126,7 @@ public:
     }
     void FilesCreatedAgain(const std::vector<std::string> &) override {}
     void InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &) override {}
-    void ShowResult(const std::vector<std::string> &) override {}
+    void ShowResult(const std::vector<std::string> &, segmora::TextEncoding) override {}
 };
 
 std::string ReadFile(const std::string &path) {

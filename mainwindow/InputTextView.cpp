@@ -20,7 +20,7 @@ QStringList InputTextView::fetchLines(qsizetype first, qsizetype count) const {
         return lines;
     for (const std::string &line :
          input->Lines(static_cast<size_t>(first), static_cast<size_t>(count), MaxLineBytes))
-        lines << fromCp932Bytes(line);
+        lines << fromInputBytes(line, input->Encoding());
     return lines;
 }
 

@@ -717,8 +717,8 @@ void MainWindow::LogCleared() {
     logView->clear();
 }
 
-void MainWindow::LogAppended(const std::string &cp932Line) {
-    pendingLog.append(fromCp932Bytes(cp932Line));
+void MainWindow::LogAppended(const std::string &line, TextEncoding encoding) {
+    pendingLog.append(fromInputBytes(line, encoding));
 }
 
 void MainWindow::InputChanged() {
@@ -753,11 +753,11 @@ void MainWindow::InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string
         Prompt::ok(this, uiText(text), uiText(texts::WarningCaption), QMessageBox::Warning);
 }
 
-void MainWindow::ShowResult(const std::vector<std::string> &log) {
+void MainWindow::ShowResult(const std::vector<std::string> &log, TextEncoding encoding) {
     // The window answers once more before the viewer's lists are made.
     servePump();
     if (!closeAfterRun && plugins.resultViewer)
-        plugins.resultViewer(log);
+        plugins.resultViewer(log, encoding);
 }
 
 } // namespace segmora

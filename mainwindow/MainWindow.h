@@ -58,7 +58,7 @@ struct MainWindowPlugins {
         folderDialog;
     // The hand-off of a completed run: fill the viewer with the log (CP932
     // lines) and show it modally. Empty: no viewer is shown.
-    std::function<void(const std::vector<std::string> &log)> resultViewer;
+    std::function<void(const std::vector<std::string> &log, TextEncoding encoding)> resultViewer;
     // Menu items of the settings and help menus. Empty: the item does nothing.
     std::function<void()> fileTypesDialog, desktopShortcut, homePage, mail, versionBox;
 };
@@ -184,12 +184,12 @@ public:
     void LineDone(int line) override;
     void SetNameText(const std::string &text) override;
     void LogCleared() override;
-    void LogAppended(const std::string &cp932Line) override;
+    void LogAppended(const std::string &line, TextEncoding encoding) override;
     void InputChanged() override;
     void FilesCreatedAgain(const std::vector<std::string> &paths) override;
     void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
                          const std::string &text) override;
-    void ShowResult(const std::vector<std::string> &log) override;
+    void ShowResult(const std::vector<std::string> &log, TextEncoding encoding) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

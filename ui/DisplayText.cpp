@@ -16,6 +16,21 @@ QString fromCp932Bytes(std::string_view cp932) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QString fromInputBytes(std::string_view bytes, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return fromCp932Bytes(bytes);
+}
+
+std::string toInputBytes(const QString &text, TextEncoding encoding, int *unmapped) {
+    if (encoding == TextEncoding::Utf8) {
+        if (unmapped)
+            *unmapped = 0;
+        return text.toUtf8().toStdString();
+    }
+    return toCp932Bytes(text, unmapped);
+}
+
 std::string toCp932Bytes(const QString &text, int *unmapped) {
     const QByteArray utf8 = text.toUtf8();
     return ToCp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), unmapped);

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+#include "engine/TextEncoding.h"
+
 namespace segmora {
 
 // The program's own texts (UTF-8 in the source) for display.
@@ -14,6 +16,11 @@ QString uiText(std::string_view utf8);
 // CP932 bytes (log lines, file contents) to text for display, and back.
 QString fromCp932Bytes(std::string_view cp932);
 std::string toCp932Bytes(const QString &text, int *unmapped = nullptr);
+
+// The same for an input's bytes, in the input's encoding. Back to UTF-8
+// nothing is unmapped.
+QString fromInputBytes(std::string_view bytes, TextEncoding encoding);
+std::string toInputBytes(const QString &text, TextEncoding encoding, int *unmapped = nullptr);
 
 // Native path bytes (UTF-8) to and from QString.
 QString fromNative(const std::string &path);

@@ -218,14 +218,16 @@ QStringList ResultViewer::sortedEntries(QStringList entries) {
     return sorted;
 }
 
-void ResultViewer::handOff(const std::vector<std::string> &log, const QString &nameText) {
+void ResultViewer::handOff(const std::vector<std::string> &log, TextEncoding encoding,
+                           const QString &nameText) {
     handedLog = log;
+    handedEncoding = encoding;
     bytesByText.clear();
     bytesByTextMade = false;
     handedLines.clear();
     handedLines.reserve(static_cast<qsizetype>(log.size()));
     for (const std::string &bytes : log)
-        handedLines.append(fromCp932Bytes(bytes));
+        handedLines.append(fromInputBytes(bytes, encoding));
     const QString text = joinLines(handedLines);
     dividedDataView->setPlainText(text);
     // The second page gets the same text when it is first shown.
@@ -410,7 +412,7 @@ std::string ResultViewer::pageBytes(const QStringList &lines, int *unmapped,
             bytes += *it;
         } else {
             int missing = 0;
-            bytes += toCp932Bytes(lines[i], &missing);
+            bytes += toInputBytes(lines[i], handedEncoding, &missing);
             if (missing > 0 && *unmapped == 0)
                 *firstUnmappedLine = static_cast<int>(i) + 1;
             *unmapped += missing;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/TextEncoding.h"
 #include "settings/Settings.h"
 
 class QAbstractButton;
@@ -60,10 +61,13 @@ public:
     // The printer whose buffer printLog fills; it is made after the viewer.
     void setLogPrinter(LogPrinter &printer) { logPrinter = &printer; }
 
-    // A completed run's log (CP932 lines, header and closing line included)
-    // onto both pages and, without its first and last line, into both entry
-    // lists; Save enabled; nameLabel the name text, which the run never fills.
-    void handOff(const std::vector<std::string> &log, const QString &nameText = QString());
+    // A completed run's log (lines in encoding, the input's; header and
+    // closing line included) onto both pages and, without its first and
+    // last line, into both entry lists; Save enabled; nameLabel the name
+    // text, which the run never fills. Saved, the page is written in the
+    // same encoding.
+    void handOff(const std::vector<std::string> &log, TextEncoding encoding = TextEncoding::Cp932,
+                 const QString &nameText = QString());
 
     // The lines of a page's text; a final line break ends the last line.
     static QStringList pageLines(const QString &text);
@@ -154,8 +158,9 @@ private:
     SettingsFields &settings;
     ResultViewerLinks links;
     LogPrinter *logPrinter = nullptr;
-    // The log handed over, as its bytes and as text.
+    // The log handed over, as its bytes (in handedEncoding) and as text.
     std::vector<std::string> handedLog;
+    TextEncoding handedEncoding = TextEncoding::Cp932;
     QStringList handedLines;
     // The bytes each handed-over line came as, by its text, so that a line
     // left as it was is saved exactly as the run logged it. A text that two

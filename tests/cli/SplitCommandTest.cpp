@@ -176,6 +176,58 @@ TEST_F(SplitCommandTest, OptionsReachTheRun) {
     EXPECT_EQ(ReadBytes(Path("out/O1_002.nc")), "%\r\nO1\r\nB\r\n%\r\n");
 }
 
+TEST_F(SplitCommandTest, ControllerAndEditorFilesComeOutAsWritten) {
+    // The log's head and end in CP932, for List.log of a CP932 input.
+    const std::string cp932Head =
+        "----- \xDB\xB8\xDE \x95W\x8F\x80\x81i\x95\xAA\x8A\x84\x8F\x87\x81j-----\r\n";
+    const std::string cp932End = "--- \x95\xAA\x8A\x84 \x8A\xAE\x97\xB9 ---\r\n";
+    const std::string utf8Input = "O1(加工)\r\nG00\r\nO試作1(テスト)\r\nM30\r\n";
+    const std::map<std::string, std::string> utf8Files = {
+        {"O1.nc", "O1(加工)\r\nG00\r\n"},
+        {"O試作1.nc", "O試作1(テスト)\r\nM30\r\n"},
+        {"List.log", "----- ﾛｸﾞ 標準（分割順）-----\r\nO1(加工)\r\nO試作1(テスト)\r\n"
+                     "--- 分割 完了 ---\r\n"}};
+    const std::string utf8Log =
+        "----- ﾛｸﾞ 標準（分割順）-----\nO1(加工)\nO試作1(テスト)\n--- 分割 完了 ---\n";
+    struct Case {
+        const char *Name;
+        std::string Input;
+        std::vector<std::string> Options;
+        std::map<std::string, std::string> Files;
+        std::string Log; // standard output
+    };
+    const std::vector<Case> cases = {
+        {"blocks punched LF CR CR",
+         "%\n\r\rO1000(A)\n\r\rG00 X0\n\r\rM30\n\r\rO2000\n\r\rM30\n\r\r%\n\r\r",
+         {},
+         {{"O1000.nc", "O1000(A)\r\nG00 X0\r\nM30\r\n"},
+          {"O2000.nc", "O2000\r\nM30\r\n"},
+          {"List.log", cp932Head + "O1000(A)\r\nO2000\r\n" + cp932End}},
+         "----- ﾛｸﾞ 標準（分割順）-----\nO1000(A)\nO2000\n--- 分割 完了 ---\n"},
+        {"UTF-8", utf8Input, {}, utf8Files, utf8Log},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8Input, {}, utf8Files, utf8Log},
+        {"named programs, the extension inside the name or not",
+         "<PART_A.NC>\r\nG00\r\n<PART_B>(X)\r\nM30\r\n",
+         {"--lead", "<"},
+         {{"PART_A.NC", "<PART_A.NC>\r\nG00\r\n"},
+          {"PART_B.nc", "<PART_B>(X)\r\nM30\r\n"},
+          {"List.log", cp932Head + "<PART_A.NC>\r\n<PART_B>(X)\r\n" + cp932End}},
+         "----- ﾛｸﾞ 標準（分割順）-----\n<PART_A.NC>\n<PART_B>(X)\n--- 分割 完了 ---\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Path("out"));
+        fs::create_directory(Path("out"));
+        WriteBytes(Path("JOB.nc"), c.Input);
+        std::vector<std::string> args = c.Options;
+        args.insert(args.end(), {"--list", Path("JOB.nc"), Path("out")});
+        const Result result = Split(args);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(result.Out, c.Log);
+        EXPECT_EQ(FilesIn("out"), c.Files);
+    }
+}
+
 TEST_F(SplitCommandTest, RefusedQuestionsAreErrorsThatWriteNothing) {
     WriteBytes(Path("bin.nc"), std::string("\0junk\nO1\nA\n", 11));
     fs::create_directory(Path("out"));

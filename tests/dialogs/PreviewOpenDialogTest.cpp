@@ -99,6 +99,12 @@ private slots:
         QVERIFY(WriteFile(Path("utf16.txt"), QByteArray("O\0001\0\r\0\n\0", 8)));
         // "O1 (加工)" in CP932
         QVERIFY(WriteFile(Path("sjis.nc"), QByteArray("O1 (\x89\xc1\x8d\x48)\r\n")));
+        // Blocks punched with LF CR CR, the tape's "%" first.
+        QVERIFY(WriteFile(Path("fanuc.nc"), "%\n\r\rO1\n\r\rG00\n\r\r"));
+        QVERIFY(WriteFile(Path("utf8.nc"), U("O1 (加工)\r\n").toUtf8()));
+        QVERIFY(WriteFile(Path("utf8bom.nc"), "\xEF\xBB\xBF" + U("O試作1\r\n").toUtf8()));
+        // UTF-8 whose head ends inside "あ".
+        QVERIFY(WriteFile(Path("utf8cut.nc"), QByteArray(1021, 'A') + U("あい").toUtf8()));
         QVERIFY(WriteFile(Path("B.NC1"), "O2\r\n"));
         QVERIFY(WriteFile(Path("c.txt"), "text\r\n"));
         QVERIFY(WriteFile(Path("d.abc"), "O3\r\n"));
@@ -197,6 +203,12 @@ private slots:
         QTest::newRow("cr lf") << "crlf.nc"
                                << "O1\nG00\n";
         QTest::newRow("cp932") << "sjis.nc" << U("O1 (加工)\n");
+        QTest::newRow("lf cr cr ends a line") << "fanuc.nc"
+                                              << "%\nO1\nG00\n";
+        QTest::newRow("utf-8") << "utf8.nc" << U("O1 (加工)\n");
+        QTest::newRow("utf-8 with its mark") << "utf8bom.nc" << U("O試作1\n");
+        QTest::newRow("utf-8 cut at the head's end")
+            << "utf8cut.nc" << QString(1021, QLatin1Char('A'));
         QTest::newRow("empty file") << "empty.nc"
                                     << "";
         QTest::newRow("zero at 100: the bytes before it")
@@ -355,9 +367,10 @@ private slots:
     void listedFiles_data() {
         QTest::addColumn<int>("maskNo");
         QTest::addColumn<QStringList>("names");
-        const QStringList nc = {U("B.NC1"),   U("big.nc"),     U("cr.nc"),
-                                U("crlf.nc"), U("empty.nc"),   U("lf.nc"),
-                                U("sjis.nc"), U("zero100.nc"), U("zero99.nc")};
+        const QStringList nc = {U("B.NC1"),    U("big.nc"),     U("cr.nc"),      U("crlf.nc"),
+                                U("empty.nc"), U("fanuc.nc"),   U("lf.nc"),      U("sjis.nc"),
+                                U("utf8.nc"),  U("utf8bom.nc"), U("utf8cut.nc"), U("zero100.nc"),
+                                U("zero99.nc")};
         QTest::newRow("nc, any letter case") << 1 << (QStringList(nc) << U("sub"));
         QTest::newRow("text") << 2 << QStringList{U("c.txt"), U("sub"), U("utf16.txt")};
         QTest::newRow("user type") << 3 << QStringList{U("d.abc"), U("sub")};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/TextEncoding.h"
 #include "engine/Texts.h"
 
 namespace segmora {
@@ -53,8 +54,21 @@ TEST(Utf8Test, ValidAndInvalidSequences) {
         {"\xE8\xA9", false},         // cut short
         {"\xE8\xA9\xA6\x80", false}, // a stray continuation byte
     };
-    for (const auto &[text, valid] : cases)
+    for (const auto &[text, valid] : cases) {
         EXPECT_EQ(IsUtf8(text), valid) << testing::PrintToString(text);
+        // The input's encoding, the text whole and a byte at a time: UTF-8
+        // only when valid and more than ASCII; a byte-order mark counts.
+        const bool utf8 =
+            valid && text.find_first_of("\x80\xBB\xBF\xE8\xF0\xEF") != std::string::npos;
+        EncodingCheck bytewise;
+        for (const char c : text)
+            bytewise.Add(&c, 1);
+        for (const TextEncoding got : {EncodingOf(text), bytewise.Result()})
+            EXPECT_EQ(got, utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932)
+                << testing::PrintToString(text);
+    }
+    EXPECT_EQ(EncodingOf(Utf8Bom), TextEncoding::Utf8);
+    EXPECT_EQ(EncodingOf(std::string(Utf8Bom) + "\x82\xA0"), TextEncoding::Cp932);
 }
 
 } // namespace

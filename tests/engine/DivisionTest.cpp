@@ -11,6 +11,7 @@
 
 #include "FakeHost.h"
 #include "engine/Cp932.h"
+#include "engine/TextEncoding.h"
 #include "engine/Texts.h"
 
 namespace segmora {
@@ -220,6 +221,140 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"O.._.._x.NC", CrLf({"O../../x", "A"})}},
                  {"O../../x"}}),
     [](const auto &info) { return std::string(info.param.Name); });
+
+// Files as controllers and editors write them: blocks punched with LF CR CR,
+// UTF-8 text (with and without a byte-order mark) beside CP932 and ASCII,
+// and programs named "<NAME>".
+struct RealInputCase {
+    const char *Name;
+    std::string Input;
+    std::string Lead;
+    bool Numbered;
+    TextEncoding Encoding; // of the log, List.log and the hand-off
+    Files Expected;
+    std::vector<std::string> Entries;
+};
+
+void PrintTo(const RealInputCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+class RealInputTest : public DivisionTest, public ::testing::WithParamInterface<RealInputCase> {};
+
+TEST_P(RealInputTest, DividesAsWritten) {
+    const RealInputCase &c = GetParam();
+    Host.Fields[RunField::LeadLetter] = c.Lead;
+    Host.Options[3] = c.Numbered;
+    // Counted first (as the window reads), and read once (as the command
+    // line does, which learns the encoding as it goes).
+    for (const bool once : {false, true}) {
+        fs::remove_all(Folder.Path / "out");
+        fs::create_directory(Folder.Path / "out");
+        Run.ReadOnce = once;
+        EXPECT_EQ(RunOn(c.Input), RunEnd::Completed);
+        EXPECT_EQ(Output(), c.Expected) << "read once: " << once;
+        EXPECT_EQ(LogEntries(Run.Log), c.Entries) << "read once: " << once;
+        EXPECT_EQ(Run.Log.front(), FixedText(texts::LogHeader, c.Encoding)) << once;
+        EXPECT_EQ(Run.Log.back(), FixedText(texts::LogCompleted, c.Encoding)) << once;
+        EXPECT_EQ(Host.ViewedEncoding, c.Encoding) << "read once: " << once;
+    }
+}
+
+const std::string Utf8Job = CrLf(
+    {"%", "O1000(テスト 加工)", "G00 X0 (荒取り)", "M30", "O試作1(テスト)", "G01 X1", "M30", "%"});
+const Files Utf8Files{{"O1000.NC", CrLf({"O1000(テスト 加工)", "G00 X0 (荒取り)", "M30"})},
+                      {"O試作1.NC", CrLf({"O試作1(テスト)", "G01 X1", "M30"})}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealInputTest,
+    ::testing::Values(
+        RealInputCase{
+            "LfCrCrEndsOneBlock",
+            "%\n\r\rO1000\n\r\rG00 X0\n\r\rM30\n\r\rO2000\n\r\rM30\n\r\r%\n\r\r",
+            "O",
+            false,
+            TextEncoding::Cp932,
+            {{"O1000.NC", CrLf({"O1000", "G00 X0", "M30"})}, {"O2000.NC", CrLf({"O2000", "M30"})}},
+            {"O1000", "O2000"}},
+        RealInputCase{"Utf8NamesAndLog",
+                      Utf8Job,
+                      "O",
+                      false,
+                      TextEncoding::Utf8,
+                      Utf8Files,
+                      {"O1000(テスト 加工)", "O試作1(テスト)"}},
+        RealInputCase{"Utf8ByteOrderMarkBelongsToNoLine",
+                      std::string(Utf8Bom) + Utf8Job,
+                      "O",
+                      false,
+                      TextEncoding::Utf8,
+                      Utf8Files,
+                      {"O1000(テスト 加工)", "O試作1(テスト)"}},
+        RealInputCase{"Utf8OnlyInComments",
+                      CrLf({"O1", "(加工)", "O2"}),
+                      "O",
+                      false,
+                      TextEncoding::Utf8,
+                      {{"O1.NC", CrLf({"O1", "(加工)"})}, {"O2.NC", CrLf({"O2"})}},
+                      {"O1", "O2"}},
+        RealInputCase{"Cp932StaysCp932",
+                      ToCp932("O1(ﾌﾗﾝｼﾞ)\r\nG00 (加工)\r\nO試作2\r\n"),
+                      "O",
+                      false,
+                      TextEncoding::Cp932,
+                      {{"O1.NC", ToCp932("O1(ﾌﾗﾝｼﾞ)\r\nG00 (加工)\r\n")},
+                       {"O試作2.NC", ToCp932("O試作2\r\n")}},
+                      {ToCp932("O1(ﾌﾗﾝｼﾞ)"), ToCp932("O試作2")}},
+        RealInputCase{
+            "Utf8UntilACp932Byte",
+            "O試作1\r\nA\r\n" + ToCp932("(加工)") + "\r\n",
+            "O",
+            false,
+            TextEncoding::Cp932,
+            {{FromCp932("O試作1") + ".NC", "O試作1\r\nA\r\n" + ToCp932("(加工)") + "\r\n"}},
+            {"O試作1"}},
+        RealInputCase{"AsciiStaysCp932",
+                      CrLf({"O1", "A", "O2"}),
+                      "O",
+                      false,
+                      TextEncoding::Cp932,
+                      {{"O1.NC", CrLf({"O1", "A"})}, {"O2.NC", CrLf({"O2"})}},
+                      {"O1", "O2"}},
+        RealInputCase{"NamedPrograms",
+                      CrLf({"%", "<PART_A.NC>", "G00", "<BRACKET(SECOND)>", "G01", "<part_c.nc>"}),
+                      "<",
+                      false,
+                      TextEncoding::Cp932,
+                      {{"PART_A.NC", CrLf({"<PART_A.NC>", "G00"})},
+                       {"BRACKET.NC", CrLf({"<BRACKET(SECOND)>", "G01"})},
+                       {"part_c.nc", CrLf({"<part_c.nc>"})}},
+                      {"<PART_A.NC>", "<BRACKET(SECOND)>", "<part_c.nc>"}},
+        RealInputCase{"NamedProgramsNumbered",
+                      CrLf({"<PART_A.NC>", "G00", "<BRACKET>", "<NO_END"}),
+                      "<",
+                      true,
+                      TextEncoding::Cp932,
+                      {{"PART_A_001.NC", CrLf({"<PART_A.NC>", "G00"})},
+                       {"BRACKET_002.NC", CrLf({"<BRACKET>"})},
+                       {"<NO_END_003.NC", CrLf({"<NO_END"})}},
+                      {"<PART_A.NC>", "<BRACKET>", "<NO_END"}}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+// A large UTF-8 input, counted on its own thread while it is divided: the
+// first program's name needs the encoding before the count is done.
+TEST_F(DivisionTest, ALargeUtf8InputIsNamedInUtf8) {
+    std::string input = "O試作1(テスト)\r\n";
+    while (input.size() < (size_t{6} << 20))
+        input += "G01 X1 (荒取り)\r\n";
+    input += "O2\r\nM30\r\n";
+    EXPECT_EQ(RunOn(input), RunEnd::Completed);
+    const Files written = Output();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written.count("O試作1.NC"), 1u);
+    EXPECT_EQ(written.at("O2.NC"), CrLf({"O2", "M30"}));
+    EXPECT_EQ(Run.Log.front(), texts::LogHeader);
+    EXPECT_EQ(Host.ViewedEncoding, TextEncoding::Utf8);
+}
 
 TEST_F(DivisionTest, StatusTextHasAtLeastFourDigits) {
     EXPECT_EQ(StatusLineText(1), "0001" + std::string(texts::StatusSuffix));

@@ -35,6 +35,7 @@ public:
     std::map<std::string, std::string> DryRunBytes;
     std::string Unnamed; // dry-run bytes of a file not named yet
     std::vector<std::vector<std::string>> Viewed;
+    TextEncoding ViewedEncoding = TextEncoding::Cp932;
     std::vector<std::string> Status;
     std::vector<bool> ScreenSaver;
     int ProgressMaximum = -1;
@@ -75,7 +76,7 @@ public:
     }
     void SetNameText(const std::string &) override {}
     void LogCleared() override { Log.clear(); }
-    void LogAppended(const std::string &line) override { Log.push_back(line); }
+    void LogAppended(const std::string &line, TextEncoding) override { Log.push_back(line); }
     void InputChanged() override {}
     void FileCreated(const std::string &path) override {
         Created.push_back(path);
@@ -95,7 +96,10 @@ public:
         else
             DryRunBytes[path] += bytes;
     }
-    void ShowResult(const std::vector<std::string> &log) override { Viewed.push_back(log); }
+    void ShowResult(const std::vector<std::string> &log, TextEncoding encoding) override {
+        Viewed.push_back(log);
+        ViewedEncoding = encoding;
+    }
 };
 
 // A fresh folder under the system's temporary folder, removed afterwards.

@@ -38,6 +38,34 @@ Lines ReadOnce(const std::string &path, InputText &view) {
     return lines;
 }
 
+// The lines of a text by the rules, walked byte by byte: CR LF and LF CR CR
+// are one break each, any other CR or LF a break of its own; the text ends
+// at its first 0 byte.
+Lines ReferenceLines(const std::string &bytes) {
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    Lines lines;
+    std::string line;
+    bool open = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (c == '\r' && text.compare(k + 1, 1, "\n") == 0)
+                ++k;
+            else if (c == '\n' && text.compare(k + 1, 2, "\r\r") == 0)
+                k += 2;
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open)
+        lines.push_back(line);
+    return lines;
+}
+
 struct LoadCase {
     const char *Name;
     std::string Bytes;
@@ -101,6 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"OnlyLineBreak", "\r\n", {""}, {}},
         LoadCase{"MixedBreaks", "A\r\nB\rC\nD", {"A", "B", "C", "D"}, {"A", "BC", "D"}},
         LoadCase{"CrLast", "A\r\nB\r", {"A", "B"}, {"A", "B"}},
+        LoadCase{"LfCrCrIsOneBreak", "%\n\r\rO1\n\r\rA\n\r\r", {"%", "O1", "A"}, {"%", "O1", "A"}},
+        LoadCase{"LfCrCrTwice", "A\n\r\r\n\r\rB", {"A", "", "B"}, {"A", "B"}},
+        LoadCase{"LfCrIsTwoBreaks", "A\n\rB\n\r", {"A", "", "B", ""}, {"A", "B"}},
+        LoadCase{"CrLfThenTwoCrs", "A\r\n\r\rB", {"A", "", "", "B"}, {"A", "B"}},
+        LoadCase{"LfCrCrCr", "A\n\r\r\rB", {"A", "", "B"}, {"A", "B"}},
         LoadCase{"CrBeforeNul", "A\nB\r\0C\n"s, {"A", "B"}, {"A", "B"}},
         LoadCase{"NulPaddingOnly", "A\r\n\0\0\0"s, {"A"}, {"A"}}),
     [](const auto &info) { return std::string(info.param.Name); });
@@ -117,7 +150,7 @@ TEST(LineBreakCounterTest, CrLfSplitAcrossPiecesIsOneBreak) {
     EXPECT_EQ(counter.TextLength(), 9u);
 }
 
-TEST(LineBreakCounterTest, LongTextsCountAsLineByLine) {
+TEST(LineBreakCounterTest, LongTextsCountAndBreakAsLineByLine) {
     // Long random texts of CR, LF and letters, fed in uneven pieces, against
     // a plain walk through the bytes.
     uint32_t seed = 1;
@@ -128,20 +161,19 @@ TEST(LineBreakCounterTest, LongTextsCountAsLineByLine) {
             const uint32_t pick = (seed >> 16) % (round % 2 ? 4 : 40);
             c = pick == 0 ? '\r' : pick == 1 ? '\n' : 'a';
         }
-        size_t expected = 0;
-        for (size_t k = 0; k < text.size(); ++k) {
-            if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')
-                ++k;
-            if (text[k] == '\r' || text[k] == '\n')
-                ++expected;
+        // Blocks punched with LF CR CR, in half the rounds.
+        for (size_t at = 7; round % 4 < 2 && at + 3 < text.size(); at += 13 + round) {
+            text[at] = '\n';
+            text[at + 1] = text[at + 2] = '\r';
         }
-        if (text.back() != '\r' && text.back() != '\n')
-            ++expected;
-
+        const Lines expected = ReferenceLines(text);
         LineBreakCounter counter;
         for (size_t at = 0, piece = 1; at < text.size(); at += piece, piece = piece * 3 % 4099 + 1)
             counter.Add(text.data() + at, std::min(piece, text.size() - at));
-        EXPECT_EQ(counter.LineCount(), expected) << round;
+        EXPECT_EQ(counter.LineCount(), expected.size()) << round;
+        // A text in memory (a file's head in the preview) breaks the same.
+        const std::vector<std::string_view> lines = LinesOf(text);
+        EXPECT_EQ(Lines(lines.begin(), lines.end()), expected) << round;
     }
 }
 
@@ -160,31 +192,6 @@ TEST(LoadTest, MissingFilesAndSpecialFilesGiveNoLinesEitherWay) {
     }
 }
 
-// The lines of a text by the rules, walked byte by byte: CR LF, a lone CR
-// and a lone LF each end a line; the text ends at its first 0 byte.
-Lines ReferenceLines(const std::string &bytes) {
-    const std::string text = bytes.substr(0, bytes.find('\0'));
-    Lines lines;
-    std::string line;
-    bool open = false;
-    for (size_t k = 0; k < text.size(); ++k) {
-        const char c = text[k];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            open = false;
-            if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n')
-                ++k;
-        } else {
-            line += c;
-            open = true;
-        }
-    }
-    if (open)
-        lines.push_back(line);
-    return lines;
-}
-
 // Texts larger than the pieces the file is read in, with breaks of every
 // kind falling on the pieces' edges and lines longer than a piece: read from
 // the start and from any line, they give the lines the rules give.
@@ -195,9 +202,20 @@ TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
         seed = seed * 1103515245 + 12345;
         return (seed >> 16) & 0x7FFF;
     };
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
         std::string bytes;
+        // Rounds 5 and 6: blocks punched with LF CR CR, throughout or after
+        // two pieces of CR LF.
+        const auto fanuc = [&] { return round == 5 || (round == 6 && bytes.size() > 2 * piece); };
         while (bytes.size() < 3 * piece + 12345) {
+            if (fanuc()) {
+                const uint32_t pick = next() % 100;
+                bytes +=
+                    pick < 5 ? std::string("\n\r\r") : "N" + std::to_string(next()) + " G01\n\r\r";
+                if (pick == 7)
+                    bytes += "\n\r"; // an LF and a lone CR
+                continue;
+            }
             const uint32_t pick = next() % 100;
             if (pick < 60)
                 bytes += "G01 X" + std::to_string(next()) + "\r\n";
@@ -215,6 +233,11 @@ TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
         bytes.replace(2 * piece - 1, 1, round >= 2 ? "\r" : "\n");
         if (round == 3)
             bytes += std::string(piece + 100, 'W') + "\r\nEND";
+        if (round == 5) {
+            // LF CR CR across the pieces' edges: LF last, and LF CR last.
+            bytes.replace(piece - 1, 3, "\n\r\r");
+            bytes.replace(2 * piece - 2, 3, "\n\r\r");
+        }
         if (round == 4) {
             // No lone CR for two pieces, then one; a 0 byte with data after it.
             bytes.replace(2 * piece + 10, 2, "\rQ");

@@ -146,7 +146,7 @@ private:
         }
         SaveSettings(toNative(Ini), fields, position);
         MainWindowPlugins plugins;
-        plugins.resultViewer = [this](const std::vector<std::string> &log) {
+        plugins.resultViewer = [this](const std::vector<std::string> &log, TextEncoding) {
             ViewerLogs.push_back(log);
             Events.push_back(QStringLiteral("viewer"));
         };
@@ -593,7 +593,7 @@ private slots:
                            << QString::number(form->screenSaverActive());
         };
         bool abortEnabledInViewer = true;
-        form->plugins.resultViewer = [&](const std::vector<std::string> &) {
+        form->plugins.resultViewer = [&](const std::vector<std::string> &, TextEncoding) {
             abortEnabledInViewer = form->abortButton->isEnabled();
             Events.push_back(QStringLiteral("viewer"));
         };
@@ -1033,7 +1033,7 @@ private slots:
             dialog.exec();
         };
         if (duringRun) {
-            form->plugins.resultViewer = [&](const std::vector<std::string> &) {
+            form->plugins.resultViewer = [&](const std::vector<std::string> &, TextEncoding) {
                 openBoxes(form.get(), 2);
             };
             Divide(*form, CrLf({"O1000", "M30"}));

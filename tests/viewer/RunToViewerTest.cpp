@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "engine/Cp932.h"
 #include "engine/Texts.h"
+#include "mainwindow/InputTextView.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/Settings.h"
@@ -25,16 +27,46 @@
 
 using namespace segmora;
 
+// The main window, with a look at each line the run reaches.
+class WatchedWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    std::function<void()> onLine;
+    void LineDone(int line) override {
+        MainWindow::LineDone(line);
+        if (onLine)
+            onLine();
+    }
+};
+
 // A division run started from the main window ends in the viewer, wired as
 // the program wires it: the log on both pages, List.log saved into the run's
 // output folder, and Back emptying the main window's log.
 class RunToViewerTest : public QObject {
     Q_OBJECT
 private slots:
+    void runEndsInViewer_data();
     void runEndsInViewer();
 };
 
+// The input's encoding decides every text shown and List.log's bytes.
+void RunToViewerTest::runEndsInViewer_data() {
+    QTest::addColumn<QByteArray>("head"); // bytes before the first line
+    QTest::addColumn<QString>("comment"); // in the second program's line
+    QTest::addColumn<bool>("utf8");       // the input's encoding
+    QTest::newRow("CP932") << QByteArray() << QString::fromUtf8("ﾌﾗﾝｼﾞ") << false;
+    QTest::newRow("UTF-8") << QByteArray() << QString::fromUtf8("試作") << true;
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF") << QString::fromUtf8("試作") << true;
+}
+
 void RunToViewerTest::runEndsInViewer() {
+    QFETCH(QByteArray, head);
+    QFETCH(QString, comment);
+    QFETCH(bool, utf8);
+    const auto inEncoding = [&](const QString &text) {
+        return utf8 ? text.toUtf8() : QByteArray::fromStdString(ToCp932(text.toStdString()));
+    };
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in"));
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -48,11 +80,11 @@ void RunToViewerTest::runEndsInViewer() {
     {
         QFile file(input);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("%\r\nO20\r\nG0X1\r\nO100(" + QByteArray::fromStdString(ToCp932("ﾌﾗﾝｼﾞ")) +
+        file.write(head + "%\r\nO20\r\nG0X1\r\nO100(" + inEncoding(comment) +
                    ")\r\nG1X2\r\nO3\r\nM30\r\n%\r\n");
     }
 
-    MainWindow window(toNative(ini), {QStringLiteral("segmora")});
+    WatchedWindow window(toNative(ini), {QStringLiteral("segmora")});
     window.pumpIntervalMs = 0;
     ResultViewerLinks links;
     links.saveListLog = [&](std::string_view bytes) {
@@ -63,8 +95,9 @@ void RunToViewerTest::runEndsInViewer() {
     ResultViewer viewer(window.settings, links, &window);
     LogPrinter printer;
     viewer.setLogPrinter(printer);
-    window.plugins.resultViewer = [&](const std::vector<std::string> &log) {
-        viewer.handOff(log);
+    window.plugins.resultViewer = [&](const std::vector<std::string> &log,
+                                      segmora::TextEncoding encoding) {
+        viewer.handOff(log, encoding);
         viewer.exec();
     };
     std::vector<QString> boxes;
@@ -92,20 +125,30 @@ void RunToViewerTest::runEndsInViewer() {
         QTest::mouseClick(viewer.backButton, Qt::LeftButton);
     });
     poll.start(10);
+    QStringList inputShown;
+    window.onLine = [&] {
+        if (inputShown.isEmpty())
+            inputShown = window.inputView->visibleLines();
+    };
     QTest::mouseClick(window.startButton, Qt::LeftButton);
     Prompt::setHandler({});
 
     QVERIFY(boxes.empty());
     const QStringList log{QString::fromUtf8(texts::LogHeader), QStringLiteral("O20"),
-                          QString::fromUtf8("O100(ﾌﾗﾝｼﾞ)"), QStringLiteral("O3"),
-                          QString::fromUtf8(texts::LogCompleted)};
+                          QStringLiteral("O100(") + comment + QLatin1Char(')'),
+                          QStringLiteral("O3"), QString::fromUtf8(texts::LogCompleted)};
     QCOMPARE(firstPage, log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QCOMPARE(entries, 3);
     QVERIFY(mainLogWhileShown.contains(QStringLiteral("O100")));
     QFile saved(out + QStringLiteral("/List.log"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), QByteArray::fromStdString(ToCp932(
-                                  log.join(QStringLiteral("\r\n")).toStdString() + "\r\n")));
+    QCOMPARE(saved.readAll(),
+             inEncoding(log.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    // While the run went on, the input view showed the input's text, its
+    // byte-order mark no part of it.
+    QVERIFY(inputShown.size() >= 4);
+    QCOMPARE(inputShown[0], QStringLiteral("%"));
+    QCOMPARE(inputShown[3], log[2]);
     QVERIFY(!viewer.isVisible());
     QVERIFY(window.division().Log.empty());
     QCOMPARE(window.logView->toPlainText(), QString());
