@@ -1,11 +1,12 @@
 # Installing (cmake --install) and the Debian package (cpack -G DEB).
 #
-# Layout under the prefix: bin/segmora, bin/segmora-split, the icon in the
-# hicolor theme, share/applications/org.segmora.segmora.desktop for the
-# application menu and share/metainfo/org.segmora.segmora.metainfo.xml for
-# software centres (one id for both), the manual pages in share/man/man1,
-# the bash completion of segmora-split, and share/doc/segmora/ with README.md,
-# the copyright file (Debian's machine-readable format) and the changelog.
+# Layout under the prefix: bin/segmora, bin/segmora-split, bin/segmora-join,
+# the icon in the hicolor theme, share/applications/org.segmora.segmora.desktop
+# for the application menu and share/metainfo/org.segmora.segmora.metainfo.xml
+# for software centres (one id for both), the manual pages in share/man/man1,
+# the bash completions of segmora-split and segmora-join, and
+# share/doc/segmora/ with README.md, the copyright file (Debian's
+# machine-readable format) and the changelog.
 # The program finds its icon and README relative to its own folder
 # (../share/...), so bin/ and share/ stay fixed names here.
 
@@ -40,7 +41,7 @@ function(segmora_gzip source output)
   set(generated_documents ${generated_documents} ${output} PARENT_SCOPE)
 endfunction()
 
-set(man_pages segmora-split.1)
+set(man_pages segmora-split.1 segmora-join.1)
 if(TARGET segmora)
   list(APPEND man_pages segmora.1)
 endif()
@@ -75,7 +76,7 @@ configure_file(packaging/copyright ${PROJECT_BINARY_DIR}/share/doc/segmora/copyr
 
 add_custom_target(segmora_documents ALL DEPENDS ${generated_documents})
 
-foreach(program segmora segmora-split)
+foreach(program segmora segmora-split segmora-join)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION bin)
   endif()
@@ -83,8 +84,10 @@ endforeach()
 foreach(page ${man_pages})
   install(FILES ${PROJECT_BINARY_DIR}/share/man/man1/${page}.gz DESTINATION share/man/man1)
 endforeach()
-install(FILES cli/segmora-split.bash-completion
-  DESTINATION share/bash-completion/completions RENAME segmora-split)
+foreach(program segmora-split segmora-join)
+  install(FILES cli/${program}.bash-completion
+    DESTINATION share/bash-completion/completions RENAME ${program})
+endforeach()
 
 if(TARGET segmora_shell)
   foreach(size ${SEGMORA_ICON_SIZES})
@@ -110,7 +113,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Segmora splits an NC file that holds several part programs into one file"
   "per program, named after its program-number line, logs the programs it"
   "found and shows, saves and prints that log. It comes with segmora-split,"
-  "the same division on the command line.")
+  "the same division on the command line, and segmora-join, which writes"
+  "program files back into one file.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

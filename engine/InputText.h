@@ -89,6 +89,10 @@ class InputText {
 public:
     void Clear();
     bool Empty() const { return File ? Length == 0 : Count == 0; }
+    // Whether the text is read from its file: false after LoadWhole or
+    // OpenWhole when the file could not be opened or read (an empty file
+    // is read from its file), and for lines taken line by line.
+    bool FromFile() const { return File != nullptr; }
     // 0 for a text opened to be read once (OpenWhole), whose lines are
     // found only as a cursor reads them.
     size_t LineCount() const { return Count; }

@@ -275,6 +275,11 @@ void OutputFile::Append(const iovec *parts, int count) {
     }
 }
 
+void OutputFile::Sync() {
+    if (Fd >= 0 && ::fsync(Fd) != 0)
+        Fail(texts::WriteError, errno);
+}
+
 void OutputFile::Commit() {
     if (Fd < 0)
         return;

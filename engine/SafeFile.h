@@ -87,6 +87,11 @@ public:
     // discarded.
     void Append(std::string_view bytes);
     void Append(const iovec *parts, int count);
+    // Flushes the bytes added so far to the disk, so that a crash soon after
+    // Commit cannot leave the name on a file whose bytes never got there.
+    // FileError ("ストリームへの書き込みエラー") when that fails; the file is then
+    // discarded.
+    void Sync();
     // Gives the complete file its name. FileError when that fails; the file
     // is then discarded.
     void Commit();

@@ -187,8 +187,22 @@ TEST(LoadTest, MissingFilesAndSpecialFilesGiveNoLinesEitherWay) {
         InputText view;
         LoadWhole(path, view);
         EXPECT_TRUE(view.Empty()) << path;
+        EXPECT_FALSE(view.FromFile()) << path;
+        OpenWhole(path, view);
+        EXPECT_TRUE(view.Empty()) << path;
+        EXPECT_FALSE(view.FromFile()) << path;
         LoadLineByLine(path, view);
         EXPECT_TRUE(view.Empty()) << path;
+    }
+    // An empty text read from its file is told apart from a file not read.
+    for (const std::string &bytes : {""s, "\0data"s}) {
+        const std::string path = (folder.Path / "empty.nc").string();
+        WriteBytes(path, bytes);
+        InputText view;
+        LoadWhole(path, view);
+        EXPECT_TRUE(view.Empty() && view.FromFile()) << bytes.size();
+        OpenWhole(path, view);
+        EXPECT_TRUE(view.Empty() && view.FromFile()) << bytes.size();
     }
 }
 

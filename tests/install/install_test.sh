@@ -2,7 +2,7 @@
 # cmake --install into a temporary prefix: the programs run from there, the
 # application-menu entry and the metainfo are valid, the icon and README are
 # where the program looks for them, the manual pages render without a
-# warning, the bash completion completes. Then cpack -G DEB from the build
+# warning, the bash completions complete. Then cpack -G DEB from the build
 # tree: the package holds all of it and lintian reports no error and no
 # warning.
 #
@@ -37,7 +37,7 @@ export LC_ALL=C.UTF-8
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
   { cat "$work/install.log" >&2; fail "cmake --install"; }
 
-for file in bin/segmora bin/segmora-split; do
+for file in bin/segmora bin/segmora-split bin/segmora-join; do
   [ -x "$prefix/$file" ] || fail "$file is not installed as an executable"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -61,6 +61,23 @@ mkdir out
 [ "$(cat out/O2000.NC)" = "$(printf 'O2000\r\nG1 Y2\r')" ] || fail "O2000.NC: $(od -c out/O2000.NC)"
 "$prefix/bin/segmora-split" --dry-run JOB.NC out/ >log.txt || fail "segmora-split --dry-run exit status $?"
 
+# segmora-join runs from the prefix too and writes the programs back into one
+# file, which splits into the same files again.
+"$prefix/bin/segmora-join" --help >join-help.txt || fail "segmora-join --help exit status $?"
+grep -q -- '--help' join-help.txt || fail "segmora-join --help printed no usage"
+"$prefix/bin/segmora-join" --version >version.txt || fail "segmora-join --version exit status $?"
+[ "$(head -n 1 version.txt)" = "segmora-join (Segmora) $version" ] ||
+  fail "segmora-join --version printed: $(cat version.txt)"
+"$prefix/bin/segmora-join" --percent-head --percent-tail TAPE.NC out/O1000.NC out/O2000.NC ||
+  fail "segmora-join run exit status $?"
+[ "$(cat TAPE.NC)" = "$(printf '%%\r\nO1000\r\nG0 X1\r\nO2000\r\nG1 Y2\r\n%%\r')" ] ||
+  fail "TAPE.NC: $(od -c TAPE.NC)"
+mkdir again
+"$prefix/bin/segmora-split" --quiet TAPE.NC again/ || fail "segmora-split of TAPE.NC exit status $?"
+for name in O1000 O2000; do
+  cmp -s "out/$name.NC" "again/$name.NC" || fail "again/$name.NC differs from out/$name.NC"
+done
+
 entry="$prefix/share/applications/org.segmora.segmora.desktop"
 [ -s "$entry" ] || fail "no application-menu entry"
 desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
@@ -77,16 +94,16 @@ metainfo="$prefix/share/metainfo/org.segmora.segmora.metainfo.xml"
 appstreamcli validate-tree --pedantic --no-net --strict "$prefix" >appstream.txt 2>&1 ||
   { cat appstream.txt >&2; fail "appstreamcli refused the installed tree"; }
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
-for program in segmora segmora-split; do
+for program in segmora segmora-split segmora-join; do
   grep -q "<binary>$program</binary>" "$metainfo" || fail "the metainfo does not provide $program"
 done
 
 # The manual pages: compressed as Debian wants (the bytes of gzip -9n),
 # rendered by man without a warning and by groff with all warnings on, the
-# version in their footer. segmora-split's page has an entry for every
-# option of --help and quotes the log's first and last lines as the program
-# prints them.
-for page in segmora segmora-split; do
+# version in their footer. The pages of segmora-split and segmora-join have
+# an entry for every option of their --help; segmora-split's quotes the log's
+# first and last lines as the program prints them.
+for page in segmora segmora-split segmora-join; do
   file="$prefix/share/man/man1/$page.1.gz"
   [ -s "$file" ] || fail "no manual page $page.1.gz"
   gzip -dc "$file" >"$page.1"
@@ -97,48 +114,65 @@ for page in segmora segmora-split; do
   [ ! -s man.txt ] || { cat man.txt >&2; fail "man warns about $page.1.gz"; }
   tail -n 1 "$page.txt" | grep -q "^Segmora $version " || fail "$page.1 footer: $(tail -n 1 "$page.txt")"
 done
-sed -n '/^OPTIONS$/,/^EXIT STATUS$/p' segmora-split.txt | grep -E '^ {7}-' |
-  grep -oE -- '--?[A-Za-z][a-z-]*' >documented.txt
-for option in $(grep -oE -- '(^|[ ,])--?[A-Za-z][a-z-]*' help.txt | tr -d ' ,'); do
-  grep -qx -- "$option" documented.txt || fail "segmora-split.1 has no entry for $option"
+# The options a program's --help, saved in the file $1, names.
+help_options() { grep -oE -- '(^|[ ,])--?[A-Za-z][a-z-]*' "$1" | tr -d ' ,'; }
+for page in segmora-split:help.txt segmora-join:join-help.txt; do
+  sed -n '/^OPTIONS$/,/^EXIT STATUS$/p' "${page%:*}.txt" | grep -E '^ {7}-' |
+    grep -oE -- '--?[A-Za-z][a-z-]*' >documented.txt
+  for option in $(help_options "${page#*:}"); do
+    grep -qx -- "$option" documented.txt || fail "${page%:*}.1 has no entry for $option"
+  done
 done
 for line in "$(head -n 1 log.txt)" "$(sed -n 4p log.txt)"; do
   grep -qF -- "\"$line\"" segmora-split.txt || fail "segmora-split.1 does not quote the log line $line"
 done
 
-# The completion, loaded by bash-completion from the prefix as it would be
-# from /usr (and not from the user's own folder): completes each option and,
-# for the arguments, INPUT a file and OUTPUT_FOLDER a folder. Prints the
-# candidates for a command line.
+# The completions, loaded by bash-completion from the prefix as they would be
+# from /usr (and not from the user's own folder): each completes every option
+# of its program's --help and, for the arguments, segmora-split's INPUT a file
+# and OUTPUT_FOLDER a folder, segmora-join's OUTPUT and INPUTs files. Prints
+# the candidates for a command line; its first word names the program.
 completions() {
   XDG_DATA_DIRS="$prefix/share" BASH_COMPLETION_USER_DIR="$work/none" \
     bash --norc --noprofile -s -- "$1" <<'EOF'
 source /usr/share/bash-completion/bash_completion
-_completion_loader segmora-split
-function=$(complete -p segmora-split 2>/dev/null | sed -nE 's/.* -F ([^ ]+) .*/\1/p')
-[ -n "$function" ] || { echo "(bash-completion loaded no completion for segmora-split)"; exit; }
-COMP_LINE=$1 COMP_POINT=${#1}
 read -ra COMP_WORDS <<<"$1"
+program=${COMP_WORDS[0]}
+_completion_loader "$program"
+function=$(complete -p "$program" 2>/dev/null | sed -nE 's/.* -F ([^ ]+) .*/\1/p')
+[ -n "$function" ] || { echo "(bash-completion loaded no completion for $program)"; exit; }
+COMP_LINE=$1 COMP_POINT=${#1}
 [[ $1 == *' ' ]] && COMP_WORDS+=("")
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 COMPREPLY=()
-"$function" segmora-split "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+"$function" "$program" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
 printf '%s\n' "${COMPREPLY[@]}" | sort
 EOF
 }
-[ -s "$prefix/share/bash-completion/completions/segmora-split" ] || fail "no bash completion"
-completions 'segmora-split -' >options.txt
-for option in $(grep -oE -- '(^|[ ,])--?[A-Za-z][a-z-]*' help.txt | tr -d ' ,'); do
-  grep -qx -- "$option" options.txt || fail "the completion does not offer $option: $(cat options.txt)"
+for program in segmora-split:help.txt segmora-join:join-help.txt; do
+  [ -s "$prefix/share/bash-completion/completions/${program%:*}" ] ||
+    fail "no bash completion for ${program%:*}"
+  completions "${program%:*} -" >options.txt
+  for option in $(help_options "${program#*:}"); do
+    grep -qx -- "$option" options.txt ||
+      fail "the completion of ${program%:*} does not offer $option: $(cat options.txt)"
+  done
+  [ "$(completions "${program%:*} --ver")" = "--version" ] ||
+    fail "the completion of ${program%:*} --ver"
 done
-[ "$(completions 'segmora-split --ver')" = "--version" ] || fail "the completion of --ver"
 mkdir complete complete/out
 touch complete/JOB.NC
 cd complete
-[ "$(completions 'segmora-split --list ' | tr '\n' ' ')" = "JOB.NC out " ] ||
-  fail "INPUT completes to: $(completions 'segmora-split --list ')"
-[ "$(completions 'segmora-split --lead O JOB.NC ' | tr '\n' ' ')" = "out " ] ||
-  fail "OUTPUT_FOLDER completes to: $(completions 'segmora-split --lead O JOB.NC ')"
+# Each command line, then the candidates it completes to.
+while IFS='|' read -r line expected; do
+  [ "$(completions "$line" | paste -sd ' ')" = "$expected" ] ||
+    fail "'$line' completes to: $(completions "$line")"
+done <<'EOF'
+segmora-split --list |JOB.NC out
+segmora-split --lead O JOB.NC |out
+segmora-join |JOB.NC out
+segmora-join --percent-head TAPE.NC |JOB.NC out
+EOF
 cd "$work"
 
 # The Debian package, from the build tree, written outside it.
@@ -151,10 +185,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *"libqt6widgets6 (>= "* && $depends == *qt6-qpa-plugins* ]] ||
   fail "Depends not computed from the programs: $depends"
 dpkg-deb -c "$deb" | awk '{ print $NF }' >contents.txt
-for file in bin/segmora bin/segmora-split share/man/man1/segmora.1.gz share/man/man1/segmora-split.1.gz \
+for file in bin/segmora bin/segmora-split bin/segmora-join share/man/man1/segmora.1.gz \
+  share/man/man1/segmora-split.1.gz share/man/man1/segmora-join.1.gz \
   share/metainfo/org.segmora.segmora.metainfo.xml share/applications/org.segmora.segmora.desktop \
-  share/bash-completion/completions/segmora-split share/doc/segmora/copyright \
-  share/doc/segmora/changelog.gz; do
+  share/bash-completion/completions/segmora-split share/bash-completion/completions/segmora-join \
+  share/doc/segmora/copyright share/doc/segmora/changelog.gz; do
   grep -qx "./usr/$file" contents.txt || fail "the package lacks /usr/$file"
 done
 mkdir unpacked

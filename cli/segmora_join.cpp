@@ -1,0 +1,313 @@
+// segmora-join: program files written back into one tape file, in the order
+// given, for loading into a controller after they were split and edited.
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/FileError.h"
+#include "engine/InputText.h"
+#include "engine/ProgramWriter.h"
+#include "engine/SafeFile.h"
+
+namespace {
+
+using namespace segmora;
+
+// Exit statuses. A signal that stops the run gives 128 + its number, as a
+// shell reports a process the signal ended.
+constexpr int ExitCompleted = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+const char *const Usage =
+    "Usage: segmora-join [OPTIONS] OUTPUT INPUT...\n"
+    "Join NC files into one file, in the order given.\n"
+    "\n"
+    "  --percent-head    add a \"%\" line at the head of the output\n"
+    "  --percent-tail    add a \"%\" line at the end of the output\n"
+    "  --help            show this text\n"
+    "  --version, -V     show the program's version\n"
+    "\n"
+    "The inputs' own \"%\" lines are left out; every other line is written as it\n"
+    "stands, followed by CR LF. OUTPUT is written under its name only when it is\n"
+    "complete, and never over one of the inputs. Ctrl-C, SIGTERM and SIGHUP stop the\n"
+    "run; OUTPUT is then left as it was.\n"
+    "\n"
+    "Exit status: 0 completed, 1 the run failed, 2 bad usage, 129 hang-up,\n"
+    "130 interrupted (Ctrl-C), 143 terminated.\n";
+
+// What --version prints; SEGMORA_VERSION is the project's version.
+const char *const Version = "segmora-join (Segmora) " SEGMORA_VERSION "\n"
+                            "Copyright (C) 2026 The Segmora developers\n"
+                            "License GPLv3+: GNU GPL version 3 or later "
+                            "<https://gnu.org/licenses/gpl.html>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// The command line's own messages; "%s" is a path.
+namespace clitexts {
+constexpr const char *CannotOpen = "ファイル %s は開けません";
+constexpr const char *CannotReadToEnd = "ファイル %s を最後まで読み込めません";
+// The text of an input ended at a NUL byte while other bytes follow it: %1
+// the NUL's position (from 1), %2 the bytes from there to the end.
+constexpr const char *InputCutAtNul =
+    "警告: 入力ファイル %s は %1 バイト目の NUL (0x00) で終わるものとして読み込みました。\n"
+    "その後の %2 バイトは書き込んでいません。";
+constexpr const char *OutOfMemory = "メモリが足りません";
+} // namespace clitexts
+
+struct Options {
+    bool PercentAtHead = false;
+    bool PercentAtEnd = false;
+    std::string Output;
+    std::vector<std::string> Inputs;
+};
+
+// The first of SIGINT, SIGTERM and SIGHUP asks the run to stop at its next
+// check, which comes every line; a second one ends the program at once,
+// taking the hidden file in progress (if any) with it, so no file is ever
+// left cut short.
+volatile std::sig_atomic_t StopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    if (StopSignal != 0) {
+        RemovePendingOutput();
+        _exit(128 + StopSignal);
+    }
+    StopSignal = signal;
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    // A closed pipe shows as EPIPE at the write, where it is handled.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Descriptors 0, 1 and 2 are open before anything else: a closed one would
+// be taken by the first file opened, and messages written into it.
+void OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", O_RDWR); // takes the lowest free descriptor: fd
+}
+
+void Error(const std::string &message) {
+    std::fprintf(stderr, "segmora-join: %s\n", message.c_str());
+}
+
+std::string WithReason(const std::string &message, const std::string &reason) {
+    return reason.empty() ? message : message + " (" + reason + ")";
+}
+
+int UsageError(const std::string &message) {
+    Error(message);
+    std::fputs(Usage, stderr);
+    return ExitUsage;
+}
+
+// Parses the arguments; returns -1 to go on, or the exit status.
+int ParseArguments(int argc, char **argv, Options &options) {
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
+        } else if (arg == "--version" || arg == "-V") {
+            std::fputs(Version, stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
+        } else if (arg == "--percent-head") {
+            options.PercentAtHead = true;
+        } else if (arg == "--percent-tail") {
+            options.PercentAtEnd = true;
+        } else {
+            return UsageError("unknown option " + arg);
+        }
+    }
+    if (positional.size() < 2)
+        return UsageError("expected OUTPUT and at least one INPUT");
+    for (const std::string &path : positional)
+        if (path.empty())
+            return UsageError("an empty path");
+    options.Output = positional[0];
+    options.Inputs.assign(positional.begin() + 1, positional.end());
+    return -1;
+}
+
+// Why an input cannot be joined, or "" when it is a regular file that can
+// be read (a FIFO would otherwise block the open).
+std::string WhyNotReadable(const std::string &input) {
+    struct stat st {};
+    if (stat(input.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (access(input.c_str(), R_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+// Every input is looked at before anything is written; each one that cannot
+// be read is named with its reason.
+bool CheckInputs(const std::vector<std::string> &inputs) {
+    bool readable = true;
+    for (const std::string &input : inputs) {
+        const std::string reason = WhyNotReadable(input);
+        if (!reason.empty()) {
+            Error(WithReason(WithPath(clitexts::CannotOpen, input), reason));
+            readable = false;
+        }
+    }
+    return readable;
+}
+
+// The output's name refused because it is one of the inputs: the identity
+// of the input OUTPUT names (links followed), for OutputFile to refuse;
+// unknown when it names none.
+FileIdentity InputAtOutput(const Options &options) {
+    const FileIdentity output = IdentityOf(options.Output);
+    for (const std::string &input : options.Inputs)
+        if (IdentityOf(input) == output)
+            return output;
+    return {};
+}
+
+// A "%" line: its first byte after the leading blanks and control bytes
+// (bytes up to 0x20) is "%".
+bool IsTapeMark(std::string_view line) {
+    size_t k = 0;
+    while (k < line.size() && static_cast<unsigned char>(line[k]) <= 0x20)
+        ++k;
+    return k < line.size() && line[k] == '%';
+}
+
+// How the lines of one input ended.
+enum class InputEnd {
+    Read,    // all of its text was added
+    Stopped, // a stop signal came first
+};
+
+// Adds the lines of one input to writer, each followed by CR LF, "%" lines
+// left out. The input is read a piece at a time, and the lines are written
+// before the piece they are in is replaced. FileError when it cannot be read
+// to the end of its text.
+InputEnd AddInput(const std::string &path, ProgramWriter &writer) {
+    InputText text;
+    OpenWhole(path, text);
+    if (!text.FromFile()) {
+        const std::string reason = WhyNotReadable(path); // changed since it was checked
+        throw FileError(WithPath(clitexts::CannotOpen, path), path,
+                        reason.empty() ? std::strerror(EIO) : reason);
+    }
+    LineCursor cursor(text);
+    cursor.BeforeRefill = [&writer] { writer.Flush(); };
+    std::string_view line;
+    while (cursor.Next(line)) {
+        if (StopSignal != 0)
+            return InputEnd::Stopped;
+        if (IsTapeMark(line))
+            continue;
+        // A line followed by CR LF goes out as it stands in the input.
+        if (cursor.Break() == "\r\n") {
+            writer.AddView(line.data(), line.size() + 2);
+        } else {
+            writer.AddView(line.data(), line.size());
+            writer.AddCopy("\r\n");
+        }
+    }
+    writer.Flush(); // the views go with the cursor
+
+    // The cursor stops early, without a NUL byte, only when the file could
+    // not be read on or shrank meanwhile: its text was not all there.
+    if (!cursor.EndedAtNul() && cursor.TextEndFound() < text.Size())
+        throw FileError(WithPath(clitexts::CannotReadToEnd, path), path,
+                        "read error, or the file shrank while it was read");
+    text.TakeEndFrom(cursor);
+    if (text.NulPosition() != 0) {
+        std::string warning = WithPath(clitexts::InputCutAtNul, path);
+        warning.replace(warning.find("%1"), 2, std::to_string(text.NulPosition()));
+        warning.replace(warning.find("%2"), 2, std::to_string(text.BytesNotRead()));
+        Error(warning);
+    }
+    return InputEnd::Read;
+}
+
+int Join(const Options &options) {
+    if (!CheckInputs(options.Inputs))
+        return ExitFailed;
+    // Nothing is seen under OUTPUT's name until the file is complete; a
+    // failure or a stop leaves the name as it was.
+    OutputFile output;
+    try {
+        output.Begin(options.Output, InputAtOutput(options));
+        ProgramWriter writer(output);
+        if (options.PercentAtHead)
+            writer.AddCopy("%\r\n");
+        for (const std::string &input : options.Inputs)
+            if (AddInput(input, writer) == InputEnd::Stopped)
+                break;
+        // After a stop the writer may still point into a cursor that is
+        // gone: it is not flushed again.
+        if (StopSignal == 0) {
+            if (options.PercentAtEnd)
+                writer.AddCopy("%\r\n");
+            writer.Flush();
+            // The joined file is one file a shop loads into a machine: its
+            // bytes are on the disk before it gets its name.
+            output.Sync();
+        }
+    } catch (const FileError &error) {
+        output.Discard();
+        Error(WithReason(error.what(), error.Reason));
+        return ExitFailed;
+    }
+    if (StopSignal != 0) {
+        output.Discard();
+        return 128 + StopSignal;
+    }
+    try {
+        output.Commit();
+    } catch (const FileError &error) {
+        Error(WithReason(error.what(), error.Reason));
+        return ExitFailed;
+    }
+    return ExitCompleted;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    OpenStandardDescriptors();
+    CatchStopSignals();
+    Options options;
+    if (const int status = ParseArguments(argc, argv, options); status >= 0)
+        return status;
+    try {
+        return Join(options);
+    } catch (const std::bad_alloc &) {
+        Error(clitexts::OutOfMemory);
+    } catch (const std::exception &error) {
+        Error(error.what());
+    }
+    return ExitFailed;
+}
