@@ -1,0 +1,232 @@
+#include "engine/Calls.h"
+
+#include <cstring>
+#include <unordered_map>
+
+namespace segmora {
+namespace {
+
+// A word of a block, as much of it as a call needs.
+struct Word {
+    char Letter = 0;        // upper case
+    bool Negative = false;  // written with "-"
+    bool Point = false;     // written with a decimal point
+    std::size_t Digits = 0; // the digits before the point, as written (leading zeros count)
+    // Their value; saturated once far beyond any number a call can hold, so
+    // that a long run of digits never wraps round to a small number.
+    std::uint64_t Value = 0;
+};
+
+constexpr std::uint64_t Saturated = ~std::uint64_t{0};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+const char *SkipBlanks(const char *p, const char *end) {
+    while (p < end && IsBlank(*p))
+        ++p;
+    return p;
+}
+
+// Calls onWord for each word of the block, in order.
+template <typename OnWord> void ForEachWord(std::string_view block, OnWord &&onWord) {
+    const char *p = block.data();
+    const char *const end = p + block.size();
+    while (p < end) {
+        const char c = *p;
+        if (c == '(') {
+            // A comment runs to the next ")"; a "(" that is never closed
+            // comments out the rest of the line.
+            const void *close = std::memchr(p + 1, ')', static_cast<std::size_t>(end - p - 1));
+            if (close == nullptr)
+                return;
+            p = static_cast<const char *>(close) + 1;
+            continue;
+        }
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (!upper && !(c >= 'a' && c <= 'z')) {
+            ++p; // a blank, stray digits, a CP932 or UTF-8 byte, "#", "[", ...
+            continue;
+        }
+        Word word;
+        word.Letter = upper ? c : static_cast<char>(c - 'a' + 'A');
+        const char *q = SkipBlanks(p + 1, end);
+        if (q < end && (*q == '+' || *q == '-')) {
+            word.Negative = *q == '-';
+            q = SkipBlanks(q + 1, end);
+        }
+        bool anyDigit = false;
+        for (; q < end && IsDigit(*q); ++q) {
+            anyDigit = true;
+            ++word.Digits;
+            if (word.Value != Saturated)
+                word.Value = word.Value < 100'000'000'000'000'000ULL
+                                 ? word.Value * 10 + static_cast<std::uint64_t>(*q - '0')
+                                 : Saturated;
+        }
+        if (q < end && *q == '.') {
+            word.Point = true;
+            for (++q; q < end && IsDigit(*q); ++q)
+                anyDigit = true;
+        }
+        if (!anyDigit) {
+            // A letter without a number, such as those of GOTO, is no word;
+            // what follows it is read afresh.
+            ++p;
+            continue;
+        }
+        onWord(word);
+        p = q;
+    }
+}
+
+// The call a word makes when it is one of the call words.
+std::optional<CallKind> CallWordKind(const Word &word) {
+    if (word.Negative || word.Point)
+        return std::nullopt;
+    if (word.Letter == 'M' && word.Value == 98)
+        return CallKind::M98;
+    if (word.Letter == 'G' && word.Value == 65)
+        return CallKind::G65;
+    if (word.Letter == 'G' && word.Value == 66)
+        return CallKind::G66;
+    return std::nullopt;
+}
+
+std::optional<Call> MakeCall(CallKind kind, const Word &p, const std::optional<Word> &l) {
+    if (p.Negative || p.Point || p.Digits > 8)
+        return std::nullopt;
+    Call call{kind, static_cast<std::uint32_t>(p.Value), 1};
+    std::uint32_t repeatInP = 0;
+    if (kind == CallKind::M98 && p.Digits > 4) {
+        // The older form: the repeat count before a four-digit number.
+        call.Program = static_cast<std::uint32_t>(p.Value % 10000);
+        repeatInP = static_cast<std::uint32_t>(p.Value / 10000);
+    }
+    if (l && !l->Negative && !l->Point && l->Digits <= 9)
+        call.Repeat = static_cast<std::uint32_t>(l->Value);
+    else if (repeatInP != 0)
+        call.Repeat = repeatInP;
+    return call;
+}
+
+// Calls onCall for each call of the block, in the order of its call words.
+template <typename OnCall> void ForEachCall(std::string_view block, OnCall &&onCall) {
+    // The block is read once, without storing its words: the P and L seen
+    // since the current call word began its part of the block (for the
+    // first call word, since the start of the block).
+    std::optional<CallKind> kind;
+    std::optional<Word> p;
+    std::optional<Word> l;
+    const auto finish = [&] {
+        if (kind && p)
+            if (const auto call = MakeCall(*kind, *p, l))
+                onCall(*call);
+    };
+    ForEachWord(block, [&](const Word &word) {
+        if (const auto wordKind = CallWordKind(word)) {
+            if (kind) {
+                finish();
+                p.reset();
+                l.reset();
+            }
+            kind = wordKind;
+        } else if (word.Letter == 'P') {
+            p = word;
+        } else if (word.Letter == 'L') {
+            l = word;
+        }
+    });
+    finish();
+}
+
+// The program number a name holds: a lead character followed by 1 to 8
+// digits, the most a call can name.
+std::optional<std::uint32_t> NumberOfName(std::string_view name) {
+    if (name.size() < 2 || name.size() > 9)
+        return std::nullopt;
+    std::uint32_t number = 0;
+    for (const char c : name.substr(1)) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return number;
+}
+
+} // namespace
+
+std::vector<Call> ReadCalls(std::string_view block) {
+    std::vector<Call> calls;
+    ForEachCall(block, [&](const Call &call) { calls.push_back(call); });
+    return calls;
+}
+
+void CallCollector::BeginProgram(std::string_view logEntry) {
+    std::string_view name = logEntry.substr(0, logEntry.find('('));
+    while (!name.empty() && IsBlank(name.back()))
+        name.remove_suffix(1);
+    ProgramCalls program;
+    if (!name.empty() && name.front() == ':') {
+        program.Name = "O";
+        program.Name += name.substr(1);
+    } else {
+        program.Name = name;
+    }
+    program.Number = NumberOfName(program.Name);
+    Programs.push_back(std::move(program));
+    // Clearing a set costs its bucket count, which one program of very many
+    // calls can leave large for the many programs after it.
+    if (CalledHere.bucket_count() > 1024)
+        CalledHere = {};
+    else
+        CalledHere.clear();
+}
+
+void CallCollector::AddLine(std::string_view line) {
+    if (Programs.empty())
+        return;
+    ForEachCall(line, [this](const Call &call) {
+        if (CalledHere.insert(call.Program).second)
+            Programs.back().Calls.push_back({call.Program, false});
+    });
+}
+
+CallReport CallCollector::Report() const {
+    CallReport report;
+    report.Programs = Programs;
+
+    std::unordered_set<std::uint32_t> present;
+    for (const ProgramCalls &program : Programs)
+        if (program.Number)
+            present.insert(*program.Number);
+
+    // Who calls each number: the first caller, and whether there are others.
+    struct Callers {
+        std::size_t First;
+        bool Several;
+    };
+    std::unordered_map<std::uint32_t, Callers> callers;
+    for (std::size_t i = 0; i < report.Programs.size(); ++i) {
+        for (CalledProgram &called : report.Programs[i].Calls) {
+            called.Present = present.count(called.Program) != 0;
+            const auto [at, first] = callers.try_emplace(called.Program, Callers{i, false});
+            if (!first && at->second.First != i)
+                at->second.Several = true;
+        }
+    }
+    for (std::size_t i = 0; i < report.Programs.size(); ++i) {
+        const auto &number = report.Programs[i].Number;
+        const auto at = number ? callers.find(*number) : callers.end();
+        if (at == callers.end() || (!at->second.Several && at->second.First == i))
+            report.Uncalled.push_back(i);
+    }
+    return report;
+}
+
+} // namespace segmora

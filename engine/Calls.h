@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace segmora {
+
+// The ways one program calls another.
+enum class CallKind {
+    M98, // a sub-program call
+    G65, // a macro call, once
+    G66, // a modal macro call, made again after each move until G67
+};
+
+// One call read from a block.
+struct Call {
+    CallKind Kind;
+    std::uint32_t Program; // the number of the program called
+    std::uint32_t Repeat;  // how many times; 1 when the block gives none
+    bool operator==(const Call &) const = default;
+};
+
+// The calls of one block (one line of NC text, without its line break).
+//
+// A block is read as words: an address letter (either case), blanks or tabs
+// allowed, an optional sign, blanks or tabs allowed, then digits with an
+// optional decimal point among or after them. Text from "(" to the next ")"
+// (or to the end of the line) is a comment and is never read, so that
+// nothing written in a comment, in any character set, becomes a call. Any
+// other byte ends the word it stands in and is skipped, as are digits that
+// follow no letter; a letter followed by no number (the letters of a macro
+// statement such as GOTO or WHILE) is no word.
+//
+// A "+" sign means nothing. The call words are M98, G65 and G66, written
+// without a minus sign or a decimal point (leading zeros allowed: M098).
+// Each takes the P and L words that follow it up to the next call word; the
+// first also takes those before it, since the order of words in a block is
+// free. So one block can hold more than one call ("M98 P100 M98 P200"). Of
+// two P (or L) words in one call's part of the block, the later one counts.
+//
+// M98: a P of 1 to 4 digits is the program number; of 5 to 8 digits, its
+// last 4 digits are the program number and the digits before them the
+// repeat count (the older controls' form: P31000 calls O1000 three times; a
+// count of zeros is none given). G65 and G66: a P of 1 to 8 digits is the
+// program number. A P with a decimal point, a minus sign or more than 8
+// digits makes no call, and a call word without a P is none. An L of up to
+// 9 digits, without a point or a minus sign, is the repeat count as written
+// (L0 too), and wins over a count written in P; any other L is ignored.
+std::vector<Call> ReadCalls(std::string_view block);
+
+// A program called by a divided program, and whether the run divided it.
+struct CalledProgram {
+    std::uint32_t Program;
+    bool Present; // a divided program has this number
+    bool operator==(const CalledProgram &) const = default;
+};
+
+// One divided program and what it calls.
+struct ProgramCalls {
+    // The log entry cut before its first "(", trailing blanks and tabs
+    // removed, a leading ":" shown as "O". CP932 bytes, as in the log.
+    std::string Name;
+    // The number when the name is a lead character followed by 1 to 8
+    // digits ("O0810" is 810); a name such as "<PART_A>" has none, and no
+    // call can reach it.
+    std::optional<std::uint32_t> Number;
+    // Each program called, once, in the order first called.
+    std::vector<CalledProgram> Calls;
+    bool operator==(const ProgramCalls &) const = default;
+};
+
+struct CallReport {
+    std::vector<ProgramCalls> Programs; // in division order
+    // Indexes into Programs, in division order, of the programs no other
+    // program calls: those at the top of a job. A program calling itself
+    // does not count; when two divided programs have the same number, a call
+    // from either calls the other.
+    std::vector<std::size_t> Uncalled;
+};
+
+// Collects the calls of a run's programs while the run divides them, line by
+// line, so that it works on input of any size: of each program it keeps its
+// name, its number and the distinct numbers it calls, never its text.
+class CallCollector {
+public:
+    // A program-number line, as logged: the program begins here. The line is
+    // one of the program's lines too, and is given to AddLine as well.
+    void BeginProgram(std::string_view logEntry);
+    // A line of the current program. Lines before the first BeginProgram
+    // belong to no program and are ignored.
+    void AddLine(std::string_view line);
+
+    // The report on everything given so far. Whether a called program is
+    // present is known only now, since it may come later in the input.
+    CallReport Report() const;
+
+private:
+    std::vector<ProgramCalls> Programs;
+    // The numbers the current program has called, so that a program of many
+    // lines calling the same program again and again is looked up, not
+    // searched.
+    std::unordered_set<std::uint32_t> CalledHere;
+};
+
+} // namespace segmora
