@@ -48,6 +48,10 @@ const char *const Usage =
     "  --force-text      read an input that is not text line by line instead of failing\n"
     "  --create-folder   create a missing output folder instead of failing\n"
     "  --list            also write the log as List.log into the output folder\n"
+    "  --calls           after the log, show the sub-program calls of every program\n"
+    "                    (M98 P, G65 P, G66 P; \"(なし)\" marks a program not in the\n"
+    "                    input) and the programs no other program calls; with --list,\n"
+    "                    also write them as Calls.log\n"
     "  --dry-run         scan and show the log and the file names, write nothing\n"
     "  --quiet           do not print the log\n"
     "  --help            show this text\n"
@@ -106,6 +110,7 @@ struct Options {
     bool ForceText = false;
     bool CreateFolder = false;
     bool List = false;
+    bool Calls = false;
     bool DryRun = false;
     bool Quiet = false;
     std::string Input;
@@ -220,6 +225,8 @@ int ParseArguments(int argc, char **argv, Options &options) {
             options.CreateFolder = true;
         } else if (arg == "--list") {
             options.List = true;
+        } else if (arg == "--calls") {
+            options.Calls = true;
         } else if (arg == "--dry-run") {
             options.DryRun = true;
         } else if (arg == "--quiet" || arg == "-q") {
@@ -461,6 +468,7 @@ int Divide(const Options &options, LogOutput &log) {
     host.Run = &division;
     division.DryRun = options.DryRun;
     division.ReadOnce = true; // no view of the input here: read it once
+    division.CollectCalls = options.Calls;
 
     RunEnd end;
     try {
@@ -485,14 +493,24 @@ int Divide(const Options &options, LogOutput &log) {
     if (end == RunEnd::Aborted || end == RunEnd::Stopped)
         return StoppedStatus(log);
 
+    // The call table follows the log, also with --quiet: it was asked for.
+    const bool calls = options.Calls && division.ProgramsFound() > 0;
+    if (calls)
+        for (const std::string &line : division.CallLines)
+            log.Line(AsUtf8(line, division.LogEncoding));
     for (const std::string &path : host.WouldWrite)
         log.Line(path);
     if (options.List && !options.DryRun) {
-        std::string bytes;
-        for (const std::string &line : division.Log)
-            bytes += line + "\r\n";
+        const auto withCrLf = [](const std::vector<std::string> &lines) {
+            std::string bytes;
+            for (const std::string &line : lines)
+                bytes += line + "\r\n";
+            return bytes;
+        };
         try {
-            division.WriteListLog(bytes);
+            division.WriteListLog(withCrLf(division.Log));
+            if (calls)
+                division.WriteCallsLog(withCrLf(division.CallLines));
         } catch (const FileError &error) {
             Error(WithReason(error.what(), error.Reason));
             return ExitFailed;

@@ -1,7 +1,10 @@
 #include "engine/Calls.h"
 
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
+
+#include "engine/Texts.h"
 
 namespace segmora {
 namespace {
@@ -159,6 +162,28 @@ std::optional<std::uint32_t> NumberOfName(std::string_view name) {
     return number;
 }
 
+// Whether a line may hold a call: every call needs a P word, and most
+// blocks have no "P" or "p" at all. Looks at eight bytes a step.
+bool MayHoldCall(std::string_view line) {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t Highs = 0x8080808080808080u;
+    constexpr std::uint64_t Case = 0x2020202020202020u; // "P" | 0x20 is "p"
+    constexpr std::uint64_t Ps = Ones * 'p';
+    const char *p = line.data();
+    std::size_t n = line.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t x = (word | Case) ^ Ps; // a zero byte where a P is
+        if (((x - Ones) & ~x & Highs) != 0)
+            return true;
+    }
+    for (; n > 0; ++p, --n)
+        if ((*p | 0x20) == 'p')
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::vector<Call> ReadCalls(std::string_view block) {
@@ -179,21 +204,25 @@ void CallCollector::BeginProgram(std::string_view logEntry) {
         program.Name = name;
     }
     program.Number = NumberOfName(program.Name);
-    Programs.push_back(std::move(program));
-    // Clearing a set costs its bucket count, which one program of very many
-    // calls can leave large for the many programs after it.
-    if (CalledHere.bucket_count() > 1024)
-        CalledHere = {};
+    // The lines before the first program go into its file, and so do
+    // their calls.
+    if (Programs.empty())
+        program.Calls = std::move(CallsBefore);
+    else if (CalledHere.bucket_count() > 1024)
+        CalledHere =
+            {}; // clearing costs the bucket count, which a program of many calls leaves large
     else
         CalledHere.clear();
+    Programs.push_back(std::move(program));
 }
 
 void CallCollector::AddLine(std::string_view line) {
-    if (Programs.empty())
+    if (!MayHoldCall(line))
         return;
-    ForEachCall(line, [this](const Call &call) {
+    std::vector<CalledProgram> &calls = Programs.empty() ? CallsBefore : Programs.back().Calls;
+    ForEachCall(line, [&](const Call &call) {
         if (CalledHere.insert(call.Program).second)
-            Programs.back().Calls.push_back({call.Program, false});
+            calls.push_back({call.Program, false});
     });
 }
 
@@ -227,6 +256,31 @@ CallReport CallCollector::Report() const {
             report.Uncalled.push_back(i);
     }
     return report;
+}
+
+std::vector<std::string> CallReportLines(const CallReport &report, TextEncoding encoding) {
+    std::vector<std::string> lines;
+    lines.reserve(report.Programs.size() + report.Uncalled.size() + 2);
+    lines.push_back(FixedText(texts::CallsHeader, encoding));
+    const std::string arrow = FixedText(texts::CallsArrow, encoding);
+    const std::string missing = FixedText(texts::CalledMissing, encoding);
+    for (const ProgramCalls &program : report.Programs) {
+        std::string line = program.Name;
+        for (std::size_t k = 0; k < program.Calls.size(); ++k) {
+            const CalledProgram &called = program.Calls[k];
+            char number[16];
+            std::snprintf(number, sizeof number, "O%04u", static_cast<unsigned>(called.Program));
+            line += k == 0 ? arrow : std::string(" ");
+            line += number;
+            if (!called.Present)
+                line += missing;
+        }
+        lines.push_back(std::move(line));
+    }
+    lines.push_back(FixedText(texts::UncalledHeader, encoding));
+    for (const std::size_t index : report.Uncalled)
+        lines.push_back(report.Programs[index].Name);
+    return lines;
 }
 
 } // namespace segmora

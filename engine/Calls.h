@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/TextEncoding.h"
+
 namespace segmora {
 
 // The ways one program calls another.
@@ -83,6 +85,13 @@ struct CallReport {
     std::vector<std::size_t> Uncalled;
 };
 
+// The report as lines of text in encoding (the log's): "----- 呼出し -----",
+// then a line for each program in division order, its name alone or
+// followed by " → " and the programs it calls ("O0810"; "O3000(なし)" for a
+// number no divided program has), then "----- 呼ばれないプログラム -----" and
+// the names of the programs no other program calls.
+std::vector<std::string> CallReportLines(const CallReport &report, TextEncoding encoding);
+
 // Collects the calls of a run's programs while the run divides them, line by
 // line, so that it works on input of any size: of each program it keeps its
 // name, its number and the distinct numbers it calls, never its text.
@@ -91,8 +100,8 @@ public:
     // A program-number line, as logged: the program begins here. The line is
     // one of the program's lines too, and is given to AddLine as well.
     void BeginProgram(std::string_view logEntry);
-    // A line of the current program. Lines before the first BeginProgram
-    // belong to no program and are ignored.
+    // A line of the current program. The calls of lines before the first
+    // BeginProgram are the first program's, as those lines go into its file.
     void AddLine(std::string_view line);
 
     // The report on everything given so far. Whether a called program is
@@ -101,6 +110,7 @@ public:
 
 private:
     std::vector<ProgramCalls> Programs;
+    std::vector<CalledProgram> CallsBefore; // of the lines before the first program
     // The numbers the current program has called, so that a program of many
     // lines calling the same program again and again is looked up, not
     // searched.

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/Calls.h"
 #include "engine/Cp932.h"
 #include "engine/FileError.h"
 #include "engine/FolderPath.h"
@@ -211,12 +213,24 @@ std::string Division::ListLogPath() const {
     return OutputFolder + PathSeparator + texts::ListLogName;
 }
 
-void Division::WriteListLog(std::string_view bytes) const {
-    const std::string path = ListLogPath();
+std::string Division::CallsLogPath() const {
+    return OutputFolder + PathSeparator + texts::CallsLogName;
+}
+
+void Division::WriteBesideTheOutput(const char *name, std::string_view bytes) const {
+    const std::string path = OutputFolder + PathSeparator + name;
     if (CreatedNames.count(path) != 0)
         throw FileError(WithPath(texts::CannotCreate, path) + texts::IsProgramFile, path,
                         "a program of this run was written there");
     WriteFileAtomically(path, bytes, LinkPolicy::Refuse, IdentityOf(InputPathLoaded));
+}
+
+void Division::WriteListLog(std::string_view bytes) const {
+    WriteBesideTheOutput(texts::ListLogName, bytes);
+}
+
+void Division::WriteCallsLog(std::string_view bytes) const {
+    WriteBesideTheOutput(texts::CallsLogName, bytes);
 }
 
 void Division::ReportAtEnd() {
@@ -242,6 +256,7 @@ RunEnd Division::Run() {
     IsRunning = true;
     StopRequested = false;
     ProgramCount = 0;
+    CallLines.clear();
     CreatedNames.clear();
     CreatedAgain.clear();
     CreatedAgainNames.clear();
@@ -358,6 +373,9 @@ RunEnd Division::Scan() {
         return std::any_of(text.begin(), text.end(),
                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     };
+    std::optional<CallCollector> calls;
+    if (CollectCalls)
+        calls.emplace();
     bool encodingSettled = Input.EncodingKnown();
     std::string_view inputLine;
     for (size_t i = 0; cursor.Next(inputLine); ++i) {
@@ -379,6 +397,8 @@ RunEnd Division::Scan() {
                 encodingSettled = true;
             }
             AppendLog(std::string(line));
+            if (calls)
+                calls->BeginProgram(Log.back());
             if (filesBegun > 0) {
                 finishFile();
                 PauseAfterFile();
@@ -403,6 +423,8 @@ RunEnd Division::Scan() {
             ++filesBegun;
             ProgramCount = static_cast<std::size_t>(filesBegun);
         }
+        if (calls)
+            calls->AddLine(line);
         // A "%" line is never copied; an empty line only while DropEmptyLines is off.
         if (line.empty() ? !Host.OptionOn(Option::DropEmptyLines) : line.front() != '%') {
             // The lines before the first program-number line go into the
@@ -441,6 +463,8 @@ RunEnd Division::Scan() {
         return RunEnd::Stopped;
     }
 
+    if (calls)
+        CallLines = CallReportLines(calls->Report(), LogEncoding);
     Input.Clear();
     Host.InputChanged();
     Host.SetScreenSaver(true);

@@ -85,6 +85,10 @@ public:
     void WriteListLog(std::string_view bytes) const;
     // List.log's full path for the last run.
     std::string ListLogPath() const;
+    // The call report (CallLines, as they are to be saved) as Calls.log
+    // beside List.log, with List.log's care.
+    void WriteCallsLog(std::string_view bytes) const;
+    std::string CallsLogPath() const;
 
     // The program-number lines the last run found (0: none).
     std::size_t ProgramsFound() const { return ProgramCount; }
@@ -100,6 +104,12 @@ public:
     // InputBytesRead and Input.Size() tell how far the scan is.
     bool ReadOnce = false;
     std::uint64_t InputBytesRead() const { return BytesRead; }
+    // When set, the run reads the sub-program calls of every program it
+    // divides, and a completed run leaves its report in CallLines (lines in
+    // LogEncoding) before it hands the log over; otherwise, and after any
+    // other end of a run, CallLines is empty.
+    bool CollectCalls = false;
+    std::vector<std::string> CallLines;
 
     std::string OutputFolder;          // the last run's folder, less one trailing "/"
     std::string OutputFileName;        // the file of the program being collected
@@ -113,6 +123,9 @@ public:
 
 private:
     void AppendLog(std::string line);
+    // Writes bytes as the file name into the last run's output folder,
+    // atomically, refusing what WriteListLog refuses.
+    void WriteBesideTheOutput(const char *name, std::string_view bytes) const;
     void Restore();
     void CreateOutputFolder();
     void CreateOutputFile();

@@ -24,6 +24,16 @@ inline constexpr const char *WarningCaption = "警告";
 // The log file's name, in the output folder.
 inline constexpr const char *ListLogName = "List.log";
 
+// The report of sub-program calls: a heading, one line a program (its name,
+// then the programs it calls, each marked when the run divided no program
+// of that number), a heading, and the programs no other program calls. Its
+// file beside List.log.
+inline constexpr const char *CallsHeader = "----- 呼出し -----";
+inline constexpr const char *CallsArrow = " → ";
+inline constexpr const char *CalledMissing = "(なし)";
+inline constexpr const char *UncalledHeader = "----- 呼ばれないプログラム -----";
+inline constexpr const char *CallsLogName = "Calls.log";
+
 // Added to the cannot-create message when the name of an output file (or of
 // List.log) is refused: it is the input file, a symbolic link (never
 // followed, so that nothing is written outside the output folder), anything

@@ -205,6 +205,8 @@ void MainWindow::buildControls() {
     inputView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     inputView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     inputView->setInput(&divisionRun.Input);
+    // The viewer shows every run's sub-program calls on a page of its own.
+    divisionRun.CollectCalls = true;
 
     // The log: a line view, so that a run of many programs adds its lines
     // at no cost; Tab moves on to the next control.

@@ -56,8 +56,9 @@ struct MainWindowPlugins {
     std::function<std::optional<QString>(QWidget *parent, const QString &caption,
                                          const QString &folder)>
         folderDialog;
-    // The hand-off of a completed run: fill the viewer with the log (CP932
-    // lines) and show it modally. Empty: no viewer is shown.
+    // The hand-off of a completed run: fill the viewer with the log (lines
+    // in encoding, the input's; the call report is division().CallLines)
+    // and show it modally. Empty: no viewer is shown.
     std::function<void(const std::vector<std::string> &log, TextEncoding encoding)> resultViewer;
     // Menu items of the settings and help menus. Empty: the item does nothing.
     std::function<void()> fileTypesDialog, desktopShortcut, homePage, mail, versionBox;

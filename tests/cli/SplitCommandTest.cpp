@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "FakeHost.h"
+#include "engine/Cp932.h"
 
 namespace segmora {
 namespace {
@@ -226,6 +227,32 @@ TEST_F(SplitCommandTest, ControllerAndEditorFilesComeOutAsWritten) {
         EXPECT_EQ(result.Out, c.Log);
         EXPECT_EQ(FilesIn("out"), c.Files);
     }
+}
+
+TEST_F(SplitCommandTest, CallsFollowTheLogAndGoToCallsLog) {
+    WriteBytes(Path("JOB.NC"), "%\r\nO1000(MAIN)\r\nM98 P2000\r\nG65 P9010 A1.\r\n"
+                               "(M98 P4444)\r\nM30\r\nO2000\r\nM99\r\n%\r\n");
+    fs::create_directory(Path("out"));
+    const std::string table = "----- 呼出し -----\nO1000 → O2000 O9010(なし)\nO2000\n"
+                              "----- 呼ばれないプログラム -----\nO1000\n";
+    const std::string log =
+        "----- ﾛｸﾞ 標準（分割順）-----\nO1000(MAIN)\nO2000\n--- 分割 完了 ---\n";
+    Result result = Split({"--calls", "--list", Path("JOB.NC"), Path("out")});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, log + table);
+    // Calls.log beside List.log, in the input's encoding (CP932 here).
+    std::string callsLog = table;
+    for (size_t at = 0; (at = callsLog.find('\n', at)) != std::string::npos; at += 2)
+        callsLog.insert(at, "\r");
+    EXPECT_EQ(ReadBytes(Path("out/Calls.log")), ToCp932(callsLog));
+
+    // --quiet leaves the log out, not the table asked for; without --calls
+    // there is neither table nor Calls.log.
+    fs::remove(Path("out/Calls.log"));
+    EXPECT_EQ(Split({"--quiet", "--calls", Path("JOB.NC"), Path("out")}).Out, table);
+    result = Split({"--list", Path("JOB.NC"), Path("out")});
+    EXPECT_EQ(result.Out, log);
+    EXPECT_FALSE(fs::exists(Path("out/Calls.log")));
 }
 
 TEST_F(SplitCommandTest, RefusedQuestionsAreErrorsThatWriteNothing) {

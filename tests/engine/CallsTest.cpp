@@ -127,7 +127,7 @@ CallReport Collect(std::initializer_list<const char *> lines) {
 TEST(CallsReportTest, ReportsCallsAndTheProgramsNobodyCalls) {
     const CallReport report = Collect({
         "%",
-        "M98 P9000", // before the first program: belongs to none
+        "M98 P9000", // before the first program: in its file, so its call
         "O1000 (MAIN)",
         "M98 P2000",
         "M98 P3000", // never divided
@@ -147,7 +147,7 @@ TEST(CallsReportTest, ReportsCallsAndTheProgramsNobodyCalls) {
         "M30",
     });
     const std::vector<ProgramCalls> programs = {
-        {"O1000", 1000, {{2000, true}, {3000, false}, {810, true}}},
+        {"O1000", 1000, {{9000, false}, {2000, true}, {3000, false}, {810, true}}},
         {"O2000", 2000, {{2000, true}}},
         {"O0810", 810, {}},
         {"O4000", 4000, {{4000, true}}},
@@ -192,10 +192,28 @@ TEST(CallsReportTest, NamesAndNumbers) {
     }
 }
 
-TEST(CallsReportTest, NothingBeforeTheFirstProgram) {
-    const CallReport report = Collect({"M98 P1000", "G65 P9010"});
-    EXPECT_TRUE(report.Programs.empty());
-    EXPECT_TRUE(report.Uncalled.empty());
+TEST(CallsReportTest, ACallIsFoundAtAnyPlaceInALongBlock) {
+    // Blocks are passed over eight bytes at a time until one may hold a P:
+    // a call word at every offset, in either case, is still read.
+    for (std::size_t pad = 0; pad < 20; ++pad) {
+        for (const char *call : {"M98 P1234", "m98p1234"}) {
+            const std::string block = std::string(pad, 'X') + " " + call + " X1.0 Y2.0 Z3.0";
+            const CallReport report = Collect({"O1", block.c_str()});
+            ASSERT_EQ(report.Programs.size(), 1u);
+            EXPECT_EQ(report.Programs[0].Calls, (std::vector<CalledProgram>{{1234, false}}))
+                << block;
+        }
+    }
+}
+
+TEST(CallsReportTest, CallsBeforeTheFirstProgramAreItsOwn) {
+    // No program at all: no report.
+    EXPECT_TRUE(Collect({"M98 P1000", "G65 P9010"}).Programs.empty());
+    // The lines before the first program go into its file; a call there
+    // that the program repeats is listed once.
+    const CallReport report = Collect({"M98 P1000", "O1", "M98 P1000", "M98 P2"});
+    ASSERT_EQ(report.Programs.size(), 1u);
+    EXPECT_EQ(report.Programs[0].Calls, (std::vector<CalledProgram>{{1000, false}, {2, false}}));
 }
 
 } // namespace

@@ -356,6 +356,33 @@ TEST_F(DivisionTest, ALargeUtf8InputIsNamedInUtf8) {
     EXPECT_EQ(Host.ViewedEncoding, TextEncoding::Utf8);
 }
 
+TEST_F(DivisionTest, TheCallReportFollowsACompletedRunInTheLogsEncoding) {
+    const std::string input = "%\r\nO1000(試作)\r\nM98 P2000\r\nM98 P3000\r\nM30\r\n"
+                              "O2000\r\nM99\r\n%\r\n";
+    // Not asked for: no report, and the files are as ever.
+    EXPECT_EQ(RunOn(input), RunEnd::Completed);
+    EXPECT_TRUE(Run.CallLines.empty());
+    const Files without = Output();
+
+    Run.CollectCalls = true;
+    EXPECT_EQ(RunOn(input), RunEnd::Completed);
+    EXPECT_EQ(Output(), without);
+    EXPECT_EQ(Run.CallLines,
+              (std::vector<std::string>{"----- 呼出し -----", "O1000 → O2000 O3000(なし)", "O2000",
+                                        "----- 呼ばれないプログラム -----", "O1000"}));
+    // A CP932 input gets its report in CP932.
+    EXPECT_EQ(RunOn(ToCp932(input)), RunEnd::Completed);
+    EXPECT_EQ(Run.CallLines.front(), ToCp932("----- 呼出し -----"));
+    EXPECT_EQ(Run.CallLines[1], ToCp932("O1000 → O2000 O3000(なし)"));
+    // An aborted run leaves none.
+    Host.OnLine = [&](int line) {
+        if (line == 3)
+            Run.RequestAbort();
+    };
+    EXPECT_EQ(RunOn(input), RunEnd::Aborted);
+    EXPECT_TRUE(Run.CallLines.empty());
+}
+
 TEST_F(DivisionTest, StatusTextHasAtLeastFourDigits) {
     EXPECT_EQ(StatusLineText(1), "0001" + std::string(texts::StatusSuffix));
     EXPECT_EQ(StatusLineText(12345), "12345" + std::string(texts::StatusSuffix));
