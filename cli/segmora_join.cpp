@@ -222,9 +222,14 @@ InputEnd AddInput(const std::string &path, ProgramWriter &writer) {
     LineCursor cursor(text);
     cursor.BeforeRefill = [&writer] { writer.Flush(); };
     std::string_view line;
-    while (cursor.Next(line)) {
+    for (bool first = true; cursor.Next(line); first = false) {
         if (StopSignal != 0)
             return InputEnd::Stopped;
+        // A UTF-8 byte-order mark an editor put first is no part of the
+        // program: inside the tape it would hide the program-number line
+        // after it.
+        if (first && line.substr(0, Utf8Bom.size()) == Utf8Bom)
+            line.remove_prefix(Utf8Bom.size());
         if (IsTapeMark(line))
             continue;
         // A line followed by CR LF goes out as it stands in the input.
