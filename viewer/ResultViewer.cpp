@@ -117,6 +117,8 @@ void ResultViewer::buildControls() {
     dividedDataPage = makePage("dividedDataPage", "dividedDataView", viewertexts::DividedDataPage,
                                dividedDataView);
     logDataPage = makePage("logDataPage", "logDataView", viewertexts::LogDataPage, logDataView);
+    callsPage = makePage("callsPage", "callsView", viewertexts::CallsPage, callsView);
+    callsView->setReadOnly(true);
 
     orderGroup = new QGroupBox(this);
     orderGroup->setObjectName(QStringLiteral("orderGroup"));
@@ -158,7 +160,7 @@ void ResultViewer::buildControls() {
     backButton = makeButton("backButton", viewertexts::BackButton, 300, &ResultViewer::goBack);
 
     // The pop-up menu is the first page's context menu; the second page has
-    // none.
+    // none; the calls page keeps the editor's own.
     contextMenu = new QMenu(this);
     contextMenu->setObjectName(QStringLiteral("contextMenu"));
     copyAction = contextMenu->addAction(uiText(viewertexts::CopyItem));
@@ -236,6 +238,8 @@ void ResultViewer::handOff(const std::vector<std::string> &log, TextEncoding enc
     secondPageWaiting = true;
     if (pages->currentWidget() == logDataPage)
         fillSecondPage();
+    // A report of an earlier run never stands beside this log.
+    callsView->clear();
 
     divisionOrder =
         handedLines.size() > 2 ? handedLines.mid(1, handedLines.size() - 2) : QStringList();
@@ -246,6 +250,14 @@ void ResultViewer::handOff(const std::vector<std::string> &log, TextEncoding enc
     showingSavedPath = false;
     nameLabel->setText(nameText);
     nameLabel->setToolTip(QString());
+}
+
+void ResultViewer::showCalls(const std::vector<std::string> &lines, TextEncoding encoding) {
+    QStringList text;
+    text.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string &bytes : lines)
+        text.append(fromInputBytes(bytes, encoding));
+    callsView->setPlainText(joinLines(text));
 }
 
 void ResultViewer::fillSecondPage() {
@@ -355,6 +367,7 @@ void ResultViewer::applyStoredGeometry() {
     const QFont font = pageFont(settings.ViewerFontSize);
     dividedDataView->setFont(font);
     logDataView->setFont(font);
+    callsView->setFont(font);
     divisionOrderButton->setChecked(true); // the first page keeps its text
     pages->setCurrentWidget(dividedDataPage);
 }
@@ -458,14 +471,18 @@ void ResultViewer::saveLog() {
     showingSavedPath = true;
 }
 
+QPlainTextEdit *ResultViewer::printedView() const {
+    return pages->currentWidget() == callsPage ? callsView : dividedDataView;
+}
+
 void ResultViewer::printLog() {
     if (!logPrinter)
         return;
-    logPrinter->fill(pageText(dividedDataView), dividedDataView->font());
+    const QPlainTextEdit *view = printedView();
+    logPrinter->fill(pageText(view), view->font());
     const int lineCount = logPrinter->lineCount();
     // The font's height in screen pixels, rounded as the points are converted.
-    const int fontHeight =
-        qRound(dividedDataView->font().pointSizeF() * dividedDataView->logicalDpiY() / 72.0);
+    const int fontHeight = qRound(view->font().pointSizeF() * view->logicalDpiY() / 72.0);
     const PageBounds bounds = printPageBounds(lineCount, fontHeight);
     if (!printDialog || !printDialog(logPrinter->printer, bounds.pages))
         return;

@@ -52,8 +52,9 @@ enum class LogOrder {
 };
 
 // The result viewer: the log of a completed run on two pages, reordered,
-// saved as List.log and printed. Made once and shown modally (exec) after
-// each hand-off. Its geometry and text size are the viewer settings.
+// saved as List.log and printed, and the run's sub-program calls on a third.
+// Made once and shown modally (exec) after each hand-off. Its geometry and
+// text size are the viewer settings.
 class ResultViewer : public QDialog {
     Q_OBJECT
 public:
@@ -62,17 +63,23 @@ public:
     void setLogPrinter(LogPrinter &printer) { logPrinter = &printer; }
 
     // A completed run's log (lines in encoding, the input's; header and
-    // closing line included) onto both pages and, without its first and
-    // last line, into both entry lists; Save enabled; nameLabel the name
+    // closing line included) onto the first two pages and, without its first
+    // and last line, into both entry lists; Save enabled; nameLabel the name
     // text, which the run never fills. Saved, the page is written in the
-    // same encoding.
+    // same encoding. The calls page is emptied.
     void handOff(const std::vector<std::string> &log, TextEncoding encoding = TextEncoding::Cp932,
                  const QString &nameText = QString());
+
+    // The run's report of sub-program calls (lines in encoding, the input's)
+    // onto the third page; no lines is no report (the run did not end
+    // normally), and the page shows nothing. Called after handOff, which
+    // empties the page.
+    void showCalls(const std::vector<std::string> &lines, TextEncoding encoding);
 
     // The lines of a page's text; a final line break ends the last line.
     static QStringList pageLines(const QString &text);
 
-    // The font of both pages: the fixed-pitch Gothic face at ViewerFontSize
+    // The font of the pages: the fixed-pitch Gothic face at ViewerFontSize
     // points, bounded to 1..1000 (Qt has no font of 0 points or fewer).
     static QFont pageFont(int points);
 
@@ -87,6 +94,7 @@ public:
     void storeGeometry();
     void showOrder(LogOrder order);
     void saveLog();
+    // Prints the calls page when it is on top, the first page otherwise.
     void printLog();
     void setUpPrinter();
     void goBack();
@@ -97,8 +105,10 @@ public:
     QTabWidget *pages = nullptr;
     QWidget *dividedDataPage = nullptr;
     QWidget *logDataPage = nullptr;
+    QWidget *callsPage = nullptr;
     QPlainTextEdit *dividedDataView = nullptr;
     QPlainTextEdit *logDataView = nullptr;
+    QPlainTextEdit *callsView = nullptr;
     QGroupBox *orderGroup = nullptr;
     QToolButton *sortAscendingButton = nullptr;
     QToolButton *divisionOrderButton = nullptr;
@@ -153,6 +163,9 @@ private:
     // The entries in the second list's order: whole lines, ignoring case, in
     // the user's locale; equal entries in the order they came.
     static QStringList sortedEntries(QStringList entries);
+    // The page Print prints: the calls page when it is on top, the first
+    // page otherwise.
+    QPlainTextEdit *printedView() const;
     std::string pageBytes(const QStringList &lines, int *unmapped, int *firstUnmappedLine);
 
     SettingsFields &settings;

@@ -107,6 +107,29 @@ QStringList Lines(const char *header, const QStringList &entries, const char *fo
     return QStringList{U(header)} + entries + QStringList{U(footer)};
 }
 
+// A report of sub-program calls as the engine gives it: its lines as bytes
+// in the input's encoding.
+std::vector<std::string> CallLines(const QStringList &lines, TextEncoding encoding) {
+    std::vector<std::string> bytes;
+    for (const QString &line : lines)
+        bytes.push_back(encoding == TextEncoding::Utf8 ? line.toStdString()
+                                                       : ToCp932(line.toStdString()));
+    return bytes;
+}
+
+const QStringList SampleCalls{U("----- 呼出し -----"), U("O1000 → O2000 O3000(なし)"),
+                              U("O2000(ﾌﾗﾝｼﾞ)"), U("----- 呼ばれないプログラム -----"), U("O1000")};
+
+// The text pdftotext finds in a PDF file.
+QString PdfText(const QString &pdf) {
+    QProcess text;
+    text.start(QStringLiteral(SEGMORA_PDFTOTEXT),
+               {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return QStringLiteral("<pdftotext did not finish>");
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 } // namespace
 
 class ResultViewerTest : public QObject {
@@ -125,6 +148,7 @@ private slots:
     void placement_data();
     void placement();
     void unusableGeometryShownAndKept();
+    void tabMovesOn_data();
     void tabMovesOn();
     void sizeWrittenBackAsRead_data();
     void sizeWrittenBackAsRead();
@@ -146,6 +170,11 @@ private slots:
     void realPrintDialogCancelPrintsNothing();
     void printerSetupUsesTheOnePrinter();
     void copyMenu();
+    void callsPage_data();
+    void callsPage();
+    void handOffEmptiesCallsPage();
+    void printPageOnTop_data();
+    void printPageOnTop();
 };
 
 void ResultViewerTest::handOff_data() {
@@ -297,6 +326,7 @@ void ResultViewerTest::formShowAppliesFieldsWithoutRebuilding() {
     QCOMPARE(f.View->minimumSize(), f.View->maximumSize()); // not resizable
     QCOMPARE(f.View->dividedDataView->font().pointSize(), 14);
     QCOMPARE(f.View->logDataView->font().pointSize(), 14);
+    QCOMPARE(f.View->callsView->font(), f.View->dividedDataView->font());
     QVERIFY(f.View->divisionOrderButton->isChecked());
     QVERIFY(!f.View->sortDescendingButton->isChecked());
     QCOMPARE(f.View->dividedDataView->toPlainText(), QStringLiteral("kept"));
@@ -391,17 +421,29 @@ void ResultViewerTest::unusableGeometryShownAndKept() {
     QCOMPARE(f.settings.ViewerHeight, -20);
 }
 
+void ResultViewerTest::tabMovesOn_data() {
+    QTest::addColumn<QString>("view");
+    QTest::newRow("first page") << "dividedDataView";
+    QTest::newRow("calls page") << "callsView";
+}
+
 // Tab moves between the controls; the pages take no tab characters.
 void ResultViewerTest::tabMovesOn() {
+    QFETCH(QString, view);
     Fixture f;
     f.View->handOff(RunLog({U("O1")}));
+    f.View->showCalls(CallLines(SampleCalls, TextEncoding::Cp932), TextEncoding::Cp932);
     f.View->show();
     QVERIFY(QTest::qWaitForWindowActive(f.View.get()));
-    f.View->dividedDataView->setFocus();
-    const QString page = f.View->dividedDataView->toPlainText();
-    QTest::keyClick(f.View->dividedDataView, Qt::Key_Tab);
-    QCOMPARE(f.View->dividedDataView->toPlainText(), page);
-    QVERIFY(!f.View->dividedDataView->hasFocus());
+    auto *edit = f.View->findChild<QPlainTextEdit *>(view);
+    QVERIFY(edit);
+    f.View->pages->setCurrentWidget(edit->parentWidget());
+    edit->setFocus();
+    QVERIFY(edit->hasFocus());
+    const QString page = edit->toPlainText();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(edit->toPlainText(), page);
+    QVERIFY(!edit->hasFocus());
 }
 
 void ResultViewerTest::sizeWrittenBackAsRead_data() {
@@ -858,6 +900,103 @@ void ResultViewerTest::copyMenu() {
     QApplication::clipboard()->setText(QStringLiteral("before"));
     f.View->copyAction->trigger();
     QCOMPARE(QApplication::clipboard()->text(), U("O1(ﾌﾗﾝｼﾞ)"));
+}
+
+void ResultViewerTest::callsPage_data() {
+    QTest::addColumn<QStringList>("report");
+    QTest::addColumn<bool>("utf8"); // the input's encoding: UTF-8, else CP932
+    QTest::newRow("CP932 report") << SampleCalls << false;
+    QTest::newRow("UTF-8 report") << SampleCalls << true;
+    QTest::newRow("no report") << QStringList{} << false;
+}
+
+void ResultViewerTest::callsPage() {
+    QFETCH(QStringList, report);
+    QFETCH(bool, utf8);
+    const TextEncoding encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    Fixture f;
+    f.View->handOff(RunLog({U("O1000"), U("O2000")}), encoding);
+    const QString log = f.View->dividedDataView->toPlainText();
+    f.View->showCalls(CallLines(report, encoding), encoding);
+
+    QCOMPARE(f.View->pages->count(), 3);
+    QCOMPARE(f.View->pages->widget(2), f.View->callsPage);
+    QCOMPARE(f.View->pages->tabText(2), U("呼出し"));
+    QCOMPARE(f.View->callsView->parentWidget(), f.View->callsPage);
+    QVERIFY(f.View->callsView->isReadOnly());
+    QCOMPARE(ResultViewer::pageLines(f.View->callsView->toPlainText()), report);
+    // The log pages are left as the hand-off filled them.
+    QCOMPARE(f.View->dividedDataView->toPlainText(), log);
+
+    // Shown again, the viewer opens on the first page, the report kept.
+    f.View->pages->setCurrentWidget(f.View->callsPage);
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    QCOMPARE(f.View->pages->currentWidget(), f.View->dividedDataPage);
+    QCOMPARE(ResultViewer::pageLines(f.View->callsView->toPlainText()), report);
+}
+
+void ResultViewerTest::handOffEmptiesCallsPage() {
+    Fixture f;
+    f.View->handOff(RunLog({U("O1000")}));
+    f.View->showCalls(CallLines(SampleCalls, TextEncoding::Cp932), TextEncoding::Cp932);
+    QVERIFY(!f.View->callsView->toPlainText().isEmpty());
+    f.View->handOff(RunLog({U("O2")}));
+    QCOMPARE(f.View->callsView->toPlainText(), QString());
+    const QStringList next{U("O2")};
+    f.View->showCalls(CallLines(next, TextEncoding::Cp932), TextEncoding::Cp932);
+    QCOMPARE(ResultViewer::pageLines(f.View->callsView->toPlainText()), next);
+}
+
+void ResultViewerTest::printPageOnTop_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("callsPrinted");
+    QTest::newRow("calls page on top") << "callsPage" << true;
+    QTest::newRow("first page on top") << "dividedDataPage" << false;
+    QTest::newRow("second page on top") << "logDataPage" << false;
+}
+
+// Print prints the calls page when it is on top and the first page
+// otherwise, in the page font, with the page bounds of the page printed.
+void ResultViewerTest::printPageOnTop() {
+    QFETCH(QString, page);
+    QFETCH(bool, callsPrinted);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+    Fixture f;
+    f.settings.ViewerFontSize = 11;
+    QStringList entries;
+    for (int i = 0; i < 150; ++i)
+        entries.append(QStringLiteral("P%1").arg(5000 + i));
+    f.View->handOff(RunLog(entries), TextEncoding::Utf8);
+    f.View->showCalls(CallLines(SampleCalls, TextEncoding::Utf8), TextEncoding::Utf8);
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    f.View->pages->setCurrentWidget(f.View->findChild<QWidget *>(page));
+    int offeredPages = -1;
+    f.View->printDialog = [&](QPrinter &printer, int pages) {
+        offeredPages = pages;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    QTest::mouseClick(f.View->printButton, Qt::LeftButton);
+    QVERIFY(f.Boxes.empty());
+
+    const QPlainTextEdit *shown = callsPrinted ? f.View->callsView : f.View->dividedDataView;
+    const QStringList expected = ResultViewer::pageLines(shown->toPlainText());
+    const QFont printedFont = f.logPrinter.printBuffer->document()->defaultFont();
+    QCOMPARE(printedFont.family(), shown->font().family());
+    QCOMPARE(printedFont.pointSize(), 11);
+    QCOMPARE(f.logPrinter.lineCount(), expected.size());
+    const int fontHeight = qRound(shown->font().pointSizeF() * shown->logicalDpiY() / 72.0);
+    QCOMPARE(offeredPages, printPageBounds(static_cast<int>(expected.size()), fontHeight).pages);
+
+    const QString printed = PdfText(pdf);
+    for (const QString &line : expected)
+        QVERIFY2(printed.contains(line), qPrintable(line));
+    QCOMPARE(printed.contains(QStringLiteral("P5149")), !callsPrinted);
+    QCOMPARE(printed.contains(U("呼ばれないプログラム")), callsPrinted);
 }
 
 QTEST_MAIN(ResultViewerTest)

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "engine/Cp932.h"
@@ -27,10 +28,22 @@ int main(int argc, char **argv) {
         log.push_back("O" + std::to_string(2000 + i) + "(PART " + std::to_string(i) + ")");
     log.push_back(segmora::ToCp932(segmora::texts::LogCompleted));
     viewer.handOff(log);
+    std::vector<std::string> calls;
+    for (const char *line : {"----- 呼出し -----", "O1000 → O2000 O3000(なし)", "O2000",
+                             "----- 呼ばれないプログラム -----", "O1000"})
+        calls.push_back(segmora::ToCp932(line));
+    viewer.showCalls(calls, segmora::TextEncoding::Cp932);
+    // A page's name after the file puts that page on top instead.
+    const auto pageNamed = [&viewer](const QString &name) {
+        return name.isEmpty() ? nullptr : viewer.pages->findChild<QWidget *>(name);
+    };
     const QString option = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (option == QStringLiteral("--pdf") && argc > 2) {
-        // Prints the first page to a PDF file instead of showing the window.
+        // Prints the first page (or the page named) to a PDF file instead of
+        // showing the window.
         const QString file = QString::fromLocal8Bit(argv[2]);
+        if (QWidget *page = pageNamed(argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString()))
+            viewer.pages->setCurrentWidget(page);
         viewer.printDialog = [file](QPrinter &printer, int) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(file);
@@ -44,7 +57,10 @@ int main(int argc, char **argv) {
         // window it opens is grabbed instead.
         const QString file = option;
         const QString button = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-        if (!button.isEmpty())
+        if (QWidget *page = pageNamed(button))
+            QTimer::singleShot(500, &viewer,
+                               [&viewer, page] { viewer.pages->setCurrentWidget(page); });
+        else if (!button.isEmpty())
             QTimer::singleShot(500, &viewer, [&viewer, button] {
                 if (auto *clicked = viewer.findChild<QPushButton *>(button))
                     clicked->click();
