@@ -91,6 +91,7 @@ int main(int argc, char **argv) {
         mainWindow.plugins.resultViewer = [&](const std::vector<std::string> &log,
                                               segmora::TextEncoding encoding) {
             resultViewer.handOff(log, encoding);
+            resultViewer.showCalls(mainWindow.division().CallLines, encoding);
             resultViewer.exec();
         };
         // The file-types dialog edits the main window's user-type settings;

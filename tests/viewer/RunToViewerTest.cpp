@@ -80,8 +80,8 @@ void RunToViewerTest::runEndsInViewer() {
     {
         QFile file(input);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(head + "%\r\nO20\r\nG0X1\r\nO100(" + inEncoding(comment) +
-                   ")\r\nG1X2\r\nO3\r\nM30\r\n%\r\n");
+        file.write(head + "%\r\nO20\r\nG0X1\r\nM98P3\r\nO100(" + inEncoding(comment) +
+                   ")\r\nG1X2\r\nG65P7\r\nO3\r\nM30\r\n%\r\n");
     }
 
     WatchedWindow window(toNative(ini), {QStringLiteral("segmora")});
@@ -98,6 +98,7 @@ void RunToViewerTest::runEndsInViewer() {
     window.plugins.resultViewer = [&](const std::vector<std::string> &log,
                                       segmora::TextEncoding encoding) {
         viewer.handOff(log, encoding);
+        viewer.showCalls(window.division().CallLines, encoding);
         viewer.exec();
     };
     std::vector<QString> boxes;
@@ -111,7 +112,7 @@ void RunToViewerTest::runEndsInViewer() {
     window.outputFolderEdit->setText(out + QLatin1Char('/'));
 
     // Once the viewer is up as the modal window: look, save, go back.
-    QString firstPage, mainLogWhileShown;
+    QString firstPage, callsPage, mainLogWhileShown;
     int entries = -1;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -119,6 +120,7 @@ void RunToViewerTest::runEndsInViewer() {
             return;
         poll.stop();
         firstPage = viewer.dividedDataView->toPlainText();
+        callsPage = viewer.callsView->toPlainText();
         entries = static_cast<int>(viewer.divisionOrder.size());
         mainLogWhileShown = window.logView->toPlainText();
         QTest::mouseClick(viewer.saveButton, Qt::LeftButton);
@@ -139,6 +141,9 @@ void RunToViewerTest::runEndsInViewer() {
                           QStringLiteral("O3"), QString::fromUtf8(texts::LogCompleted)};
     QCOMPARE(firstPage, log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QCOMPARE(entries, 3);
+    // The run's sub-program calls, on the third page, in the input's encoding.
+    QCOMPARE(callsPage, QString::fromUtf8("----- 呼出し -----\nO20 → O0003\nO100 → O0007(なし)\n"
+                                          "O3\n----- 呼ばれないプログラム -----\nO20\nO100\n"));
     QVERIFY(mainLogWhileShown.contains(QStringLiteral("O100")));
     QFile saved(out + QStringLiteral("/List.log"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -146,9 +151,9 @@ void RunToViewerTest::runEndsInViewer() {
              inEncoding(log.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     // While the run went on, the input view showed the input's text, its
     // byte-order mark no part of it.
-    QVERIFY(inputShown.size() >= 4);
+    QVERIFY(inputShown.size() >= 5);
     QCOMPARE(inputShown[0], QStringLiteral("%"));
-    QCOMPARE(inputShown[3], log[2]);
+    QCOMPARE(inputShown[4], log[2]);
     QVERIFY(!viewer.isVisible());
     QVERIFY(window.division().Log.empty());
     QCOMPARE(window.logView->toPlainText(), QString());
