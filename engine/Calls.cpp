@@ -162,28 +162,6 @@ std::optional<std::uint32_t> NumberOfName(std::string_view name) {
     return number;
 }
 
-// Whether a line may hold a call: every call needs a P word, and most
-// blocks have no "P" or "p" at all. Looks at eight bytes a step.
-bool MayHoldCall(std::string_view line) {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t Highs = 0x8080808080808080u;
-    constexpr std::uint64_t Case = 0x2020202020202020u; // "P" | 0x20 is "p"
-    constexpr std::uint64_t Ps = Ones * 'p';
-    const char *p = line.data();
-    std::size_t n = line.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        const std::uint64_t x = (word | Case) ^ Ps; // a zero byte where a P is
-        if (((x - Ones) & ~x & Highs) != 0)
-            return true;
-    }
-    for (; n > 0; ++p, --n)
-        if ((*p | 0x20) == 'p')
-            return true;
-    return false;
-}
-
 } // namespace
 
 std::vector<Call> ReadCalls(std::string_view block) {
@@ -216,9 +194,7 @@ void CallCollector::BeginProgram(std::string_view logEntry) {
     Programs.push_back(std::move(program));
 }
 
-void CallCollector::AddLine(std::string_view line) {
-    if (!MayHoldCall(line))
-        return;
+void CallCollector::ReadLine(std::string_view line) {
     std::vector<CalledProgram> &calls = Programs.empty() ? CallsBefore : Programs.back().Calls;
     ForEachCall(line, [&](const Call &call) {
         if (CalledHere.insert(call.Program).second)

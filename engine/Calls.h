@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,33 @@ struct CallReport {
 // the names of the programs no other program calls.
 std::vector<std::string> CallReportLines(const CallReport &report, TextEncoding encoding);
 
+// Whether a line may hold a call: every call needs a P word, and most
+// blocks have no "P" or "p" at all. Looks at eight bytes a step, the last
+// eight of a line that is not a multiple of eight long again.
+inline bool MayHoldCall(std::string_view line) {
+    const char *p = line.data();
+    std::size_t n = line.size();
+    if (n < 8) {
+        for (; n > 0; ++p, --n)
+            if ((*p | 0x20) == 'p')
+                return true;
+        return false;
+    }
+    const auto hasP = [](const char *at) {
+        constexpr std::uint64_t Ones = 0x0101010101010101u;
+        constexpr std::uint64_t Highs = 0x8080808080808080u;
+        constexpr std::uint64_t Case = 0x2020202020202020u; // "P" | 0x20 is "p"
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        const std::uint64_t x = (word | Case) ^ (Ones * 'p'); // a zero byte where a P is
+        return ((x - Ones) & ~x & Highs) != 0;
+    };
+    for (; n > 8; p += 8, n -= 8)
+        if (hasP(p))
+            return true;
+    return hasP(p + n - 8);
+}
+
 // Collects the calls of a run's programs while the run divides them, line by
 // line, so that it works on input of any size: of each program it keeps its
 // name, its number and the distinct numbers it calls, never its text.
@@ -102,13 +130,18 @@ public:
     void BeginProgram(std::string_view logEntry);
     // A line of the current program. The calls of lines before the first
     // BeginProgram are the first program's, as those lines go into its file.
-    void AddLine(std::string_view line);
+    void AddLine(std::string_view line) {
+        if (MayHoldCall(line))
+            ReadLine(line);
+    }
 
     // The report on everything given so far. Whether a called program is
     // present is known only now, since it may come later in the input.
     CallReport Report() const;
 
 private:
+    void ReadLine(std::string_view line);
+
     std::vector<ProgramCalls> Programs;
     std::vector<CalledProgram> CallsBefore; // of the lines before the first program
     // The numbers the current program has called, so that a program of many
