@@ -102,6 +102,7 @@ struct Options {
     bool PercentAtEnd = false;
     bool DropEmptyLines = false;
     bool NumberNames = false;
+    bool SplitGlued = false;
     int PauseSeconds = 0;
     bool ForceText = false;
     bool CreateFolder = false;
@@ -302,6 +303,8 @@ public:
             return Opts.DropEmptyLines;
         case Option::NumberNames:
             return Opts.NumberNames;
+        case Option::SplitGlued:
+            return Opts.SplitGlued;
         }
         return false;
     }

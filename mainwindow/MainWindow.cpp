@@ -604,6 +604,8 @@ bool MainWindow::OptionOn(Option option) {
         return settings.DropEmptyLines;
     case Option::NumberNames:
         return settings.NumberNames;
+    case Option::SplitGlued:
+        return settings.SplitGlued;
     }
     return false;
 }
