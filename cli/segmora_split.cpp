@@ -44,6 +44,9 @@ const char *const Usage =
     "  --percent-tail    add a \"%\" line at the end of every file\n"
     "  --drop-empty      leave empty lines out\n"
     "  --number          add the file's sequence number to its name (_001, _002, ...)\n"
+    "  --split-glued     divide a line where a program-number line follows an end code\n"
+    "                    M30, M99 or M02 without a line break (M99O0810 gives M99 and\n"
+    "                    the program O0810)\n"
     "  --pause SECONDS   pause after every written file but the last\n"
     "  --force-text      read an input that is not text line by line instead of failing\n"
     "  --create-folder   create a missing output folder instead of failing\n"
@@ -106,6 +109,7 @@ struct Options {
     bool PercentAtEnd = false;
     bool DropEmptyLines = false;
     bool NumberNames = false;
+    bool SplitGlued = false;
     int PauseSeconds = 0;
     bool ForceText = false;
     bool CreateFolder = false;
@@ -219,6 +223,8 @@ int ParseArguments(int argc, char **argv, Options &options) {
             options.DropEmptyLines = true;
         } else if (arg == "--number") {
             options.NumberNames = true;
+        } else if (arg == "--split-glued") {
+            options.SplitGlued = true;
         } else if (arg == "--force-text") {
             options.ForceText = true;
         } else if (arg == "--create-folder") {
@@ -309,6 +315,8 @@ public:
             return Opts.DropEmptyLines;
         case Option::NumberNames:
             return Opts.NumberNames;
+        case Option::SplitGlued:
+            return Opts.SplitGlued;
         }
         return false;
     }

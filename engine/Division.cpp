@@ -27,6 +27,47 @@ std::string_view WithoutLeadingControls(std::string_view line) {
     return line.substr(k);
 }
 
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Where a program-number line glued to the end of the program before it
+// begins ("M99O0810(Z_AXIS)", from a backup punched without a break between
+// programs), or npos: right after an end code M30, M99 or M02 (the M in
+// either case, not preceded by a letter, outside a "(...)" comment) come the
+// lead letter and a digit.
+size_t GluedProgramStart(std::string_view line, char lead) {
+    if (IsDigit(lead))
+        return std::string_view::npos; // M30 followed by a digit is another code
+    bool inComment = false;
+    for (size_t k = 0; k + 4 < line.size(); ++k) {
+        const char c = line[k];
+        if (c == '(') {
+            inComment = true;
+        } else if (c == ')') {
+            inComment = false;
+        } else if ((c == 'M' || c == 'm') && !inComment &&
+                   (k == 0 || !IsAsciiLetter(line[k - 1]))) {
+            const char tens = line[k + 1], ones = line[k + 2];
+            const bool endCode = (tens == '3' && ones == '0') || (tens == '9' && ones == '9') ||
+                                 (tens == '0' && ones == '2');
+            if (endCode && line[k + 3] == lead && IsDigit(line[k + 4]))
+                return k + 3;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Whether the lead letter stands where a glued program could begin (after
+// three bytes, with one after it); a line without it needs no closer look.
+bool MayHoldGluedProgram(std::string_view line, char lead) {
+    return line.size() > 4 && std::memchr(line.data() + 3, lead, line.size() - 4) != nullptr;
+}
+
 } // namespace
 
 std::string StatusLineText(long long line) {
@@ -386,58 +427,73 @@ RunEnd Division::Scan() {
             if (Input.StartsWithBom())
                 inputLine.remove_prefix(Utf8Bom.size());
         }
-        const std::string_view line = WithoutLeadingControls(inputLine);
+        // A line may hold more than one: a program-number line glued after
+        // the end code of the program before it begins a line of its own.
+        // Each piece goes through the same steps as a line; the last one
+        // ends where the input's line ends.
+        std::string_view rest = WithoutLeadingControls(inputLine);
+        for (;;) {
+            size_t glued = std::string_view::npos;
+            if (lead.size() == 1 && Host.OptionOn(Option::SplitGlued) &&
+                MayHoldGluedProgram(rest, lead.front()))
+                glued = GluedProgramStart(rest, lead.front());
+            const std::string_view line = rest.substr(0, glued);
+            const bool lastPiece = glued == std::string_view::npos;
 
-        // A program-number line: the lead letter, compared as one byte.
-        if (!line.empty() && lead.size() == 1 && line.front() == lead.front()) {
-            // Its name and its log line need the input's encoding when it
-            // holds more than ASCII.
-            if (!encodingSettled && hasHighByte(line)) {
-                SettleEncoding(cursor);
-                encodingSettled = true;
+            // A program-number line: the lead letter, compared as one byte.
+            if (!line.empty() && lead.size() == 1 && line.front() == lead.front()) {
+                // Its name and its log line need the input's encoding when it
+                // holds more than ASCII.
+                if (!encodingSettled && hasHighByte(line)) {
+                    SettleEncoding(cursor);
+                    encodingSettled = true;
+                }
+                AppendLog(std::string(line));
+                if (calls)
+                    calls->BeginProgram(Log.back());
+                if (filesBegun > 0) {
+                    finishFile();
+                    PauseAfterFile();
+                    Host.Pump();
+                    OutputFileName.clear();
+                    if (CheckAbort()) {
+                        TakeIndex(true); // the whole input stays in view
+                        Input.TakeEndFrom(cursor);
+                        ReportAtEnd();
+                        return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
+                    }
+                }
+                char suffix[24] = "";
+                if (Host.OptionOn(Option::NumberNames))
+                    std::snprintf(suffix, sizeof suffix, "_%03d", filesBegun + 1);
+                OutputFileName = OutputFolder + PathSeparator +
+                                 OutputFileNameFor(Log.back(), LogEncoding, suffix,
+                                                   ExtractFileExt(Host.InputPath()));
+                CreateOutputFile();
+                if (Host.OptionOn(Option::PercentAtHead))
+                    writer.AddCopy("%\r\n");
+                ++filesBegun;
+                ProgramCount = static_cast<std::size_t>(filesBegun);
             }
-            AppendLog(std::string(line));
             if (calls)
-                calls->BeginProgram(Log.back());
-            if (filesBegun > 0) {
-                finishFile();
-                PauseAfterFile();
-                Host.Pump();
-                OutputFileName.clear();
-                if (CheckAbort()) {
-                    TakeIndex(true); // the whole input stays in view
-                    Input.TakeEndFrom(cursor);
-                    ReportAtEnd();
-                    return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
+                calls->AddLine(line);
+            // A "%" line is never copied; an empty line only while DropEmptyLines is off.
+            if (line.empty() ? !Host.OptionOn(Option::DropEmptyLines) : line.front() != '%') {
+                // The lines before the first program-number line go into the
+                // first file, which gets its name at that line.
+                if (filesBegun == 0 && !DryRun)
+                    Output.Start(OutputFolder + PathSeparator);
+                // A line followed by CR LF goes out as it stands in the input.
+                if (lastPiece && cursor.Break() == "\r\n") {
+                    writer.AddView(line.data(), line.size() + 2);
+                } else {
+                    writer.AddCopy(line);
+                    writer.AddCopy("\r\n");
                 }
             }
-            char suffix[24] = "";
-            if (Host.OptionOn(Option::NumberNames))
-                std::snprintf(suffix, sizeof suffix, "_%03d", filesBegun + 1);
-            OutputFileName = OutputFolder + PathSeparator +
-                             OutputFileNameFor(Log.back(), LogEncoding, suffix,
-                                               ExtractFileExt(Host.InputPath()));
-            CreateOutputFile();
-            if (Host.OptionOn(Option::PercentAtHead))
-                writer.AddCopy("%\r\n");
-            ++filesBegun;
-            ProgramCount = static_cast<std::size_t>(filesBegun);
-        }
-        if (calls)
-            calls->AddLine(line);
-        // A "%" line is never copied; an empty line only while DropEmptyLines is off.
-        if (line.empty() ? !Host.OptionOn(Option::DropEmptyLines) : line.front() != '%') {
-            // The lines before the first program-number line go into the
-            // first file, which gets its name at that line.
-            if (filesBegun == 0 && !DryRun)
-                Output.Start(OutputFolder + PathSeparator);
-            // A line followed by CR LF goes out as it stands in the input.
-            if (cursor.Break() == "\r\n") {
-                writer.AddView(line.data(), line.size() + 2);
-            } else {
-                writer.AddCopy(line);
-                writer.AddCopy("\r\n");
-            }
+            if (lastPiece)
+                break;
+            rest.remove_prefix(glued);
         }
         Host.LineDone(static_cast<int>(std::min<size_t>(i + 1, INT_MAX)));
     }

@@ -23,12 +23,13 @@ enum class RunCommand {
     Exit,  // end the program
 };
 
-// The four division options, read afresh at every use.
+// The division options, read afresh at every use.
 enum class Option {
     PercentAtHead,  // a "%" line at the head of every output file
     PercentAtEnd,   // a "%" line at the end of every output file
     DropEmptyLines, // leave empty lines out
     NumberNames,    // add the file's sequence number to its name
+    SplitGlued,     // a program-number line glued after M30/M99/M02 ends the line there
 };
 
 // The run's two questions, so that a host without a window can answer each

@@ -76,7 +76,7 @@ const std::string &Folder() {
 class FuzzHost : public segmora::RunHost {
 public:
     std::string Input;
-    unsigned Options = 0;
+    unsigned Options = 0; // bit n on: Option n on (from the first input byte)
     // Every version each name was predicted to get, in order.
     std::map<std::string, std::vector<std::string>> Predicted;
     std::string Unnamed;    // bytes of the first file before its name is known

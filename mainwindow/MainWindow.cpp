@@ -110,8 +110,9 @@ void MainWindow::buildMenu() {
     optionsSeparator = separator(optionsMenu, "optionsSeparator");
     dropEmptyLinesAction =
         menuItem(optionsMenu, "dropEmptyLinesAction", mainwindowtexts::DropEmptyLines);
-    for (QAction *item :
-         {percentAtHeadAction, percentAtEndAction, dropEmptyLinesAction, numberNamesAction})
+    splitGluedAction = menuItem(optionsMenu, "splitGluedAction", mainwindowtexts::SplitGlued);
+    for (QAction *item : {percentAtHeadAction, percentAtEndAction, dropEmptyLinesAction,
+                          numberNamesAction, splitGluedAction})
         item->setCheckable(true);
     // A checkable item has flipped its own check mark when it triggers; the
     // option takes its new value from it.
@@ -119,6 +120,7 @@ void MainWindow::buildMenu() {
     connect(percentAtEndAction, &QAction::triggered, this, &MainWindow::togglePercentAtEnd);
     connect(dropEmptyLinesAction, &QAction::triggered, this, &MainWindow::toggleDropEmptyLines);
     connect(numberNamesAction, &QAction::triggered, this, &MainWindow::toggleNumberNames);
+    connect(splitGluedAction, &QAction::triggered, this, &MainWindow::toggleSplitGlued);
 
     settingsMenu = bar->addMenu(uiText(mainwindowtexts::SettingsMenu));
     settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
@@ -250,6 +252,7 @@ void MainWindow::loadSettingsAndArguments(const QStringList &arguments) {
     percentAtEndAction->setChecked(settings.PercentAtEnd);
     dropEmptyLinesAction->setChecked(settings.DropEmptyLines);
     numberNamesAction->setChecked(settings.NumberNames);
+    splitGluedAction->setChecked(settings.SplitGlued);
 
     openFilter = BuildOpenFilter(settings.UserType1Name, settings.UserType1Mask,
                                  settings.UserType2Name, settings.UserType2Mask);
@@ -524,6 +527,9 @@ void MainWindow::toggleDropEmptyLines() {
 void MainWindow::toggleNumberNames() {
     settings.NumberNames = numberNamesAction->isChecked();
 }
+void MainWindow::toggleSplitGlued() {
+    settings.SplitGlued = splitGluedAction->isChecked();
+}
 
 void MainWindow::editFileTypes() {
     if (plugins.fileTypesDialog)
@@ -606,6 +612,8 @@ bool MainWindow::OptionOn(Option option) {
         return settings.DropEmptyLines;
     case Option::NumberNames:
         return settings.NumberNames;
+    case Option::SplitGlued:
+        return settings.SplitGlued;
     }
     return false;
 }

@@ -120,6 +120,7 @@ public:
     QAction *numberNamesAction = nullptr;
     QAction *optionsSeparator = nullptr;
     QAction *dropEmptyLinesAction = nullptr;
+    QAction *splitGluedAction = nullptr;
     QAction *fileTypesAction = nullptr;
     QAction *desktopShortcutAction = nullptr;
     QAction *homePageAction = nullptr;
@@ -155,6 +156,7 @@ public:
     void togglePercentAtEnd();
     void toggleDropEmptyLines();
     void toggleNumberNames();
+    void toggleSplitGlued();
     virtual void editFileTypes();
     virtual void makeDesktopShortcut();
     virtual void showHomePage();

@@ -17,6 +17,7 @@ inline constexpr const char *PercentAtHead = "先頭％付加";
 inline constexpr const char *PercentAtEnd = "末尾％付加";
 inline constexpr const char *NumberNames = "分割名に連番付加";
 inline constexpr const char *DropEmptyLines = "ﾃﾞｰﾀ無し行は無効";
+inline constexpr const char *SplitGlued = "M30/M99の後のO番号で分割";
 inline constexpr const char *SettingsMenu = "設定";
 inline constexpr const char *FileTypesItem = "ﾕｰｻﾞ定義(拡張子)";
 inline constexpr const char *DesktopShortcutItem = "ﾃﾞｨｽｸﾄｯﾌﾟにｼｮｰﾄｶｯﾄ作成";

@@ -344,6 +344,7 @@ void LoadSettingsText(std::string_view text, SettingsFields &fields, WindowPosit
     fields.PercentAtEnd = ReadBool(ini, MainSection, "OP2", defaults.PercentAtEnd);
     fields.DropEmptyLines = ReadBool(ini, MainSection, "OP3", defaults.DropEmptyLines);
     fields.NumberNames = ReadBool(ini, MainSection, "OP4", defaults.NumberNames);
+    fields.SplitGlued = ReadBool(ini, MainSection, "OP5", defaults.SplitGlued);
     fields.ViewerLeft = ReadInteger(ini, ViewSection, "Left", defaults.ViewerLeft);
     fields.ViewerTop = ReadInteger(ini, ViewSection, "Top", defaults.ViewerTop);
     fields.ViewerWidth = ReadInteger(ini, ViewSection, "Width", defaults.ViewerWidth);
@@ -377,6 +378,7 @@ std::string SettingsText(std::string_view oldText, const SettingsFields &fields,
     WriteBool(ini, MainSection, "OP2", fields.PercentAtEnd);
     WriteBool(ini, MainSection, "OP3", fields.DropEmptyLines);
     WriteBool(ini, MainSection, "OP4", fields.NumberNames);
+    WriteBool(ini, MainSection, "OP5", fields.SplitGlued);
     WriteInteger(ini, ViewSection, "Left", fields.ViewerLeft);
     WriteInteger(ini, ViewSection, "Top", fields.ViewerTop);
     WriteInteger(ini, ViewSection, "Width", fields.ViewerWidth);

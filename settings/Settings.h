@@ -23,6 +23,7 @@ struct SettingsFields {
     bool PercentAtEnd = false;   // Main/OP2: a "%" line at the end of every file
     bool DropEmptyLines = false; // Main/OP3: empty lines left out
     bool NumberNames = false;    // Main/OP4: the sequence number added to each name
+    bool SplitGlued = false;     // Main/OP5: a program line glued after M30/M99/M02 divided off
     int ViewerLeft = 10;         // View/Left
     int ViewerTop = 10;          // View/Top
     int ViewerWidth = 500;       // View/Width, frame included
@@ -72,7 +73,7 @@ void LoadSettings(const std::string &iniPath, SettingsFields &fields, WindowPosi
 // The same for the file's content (CP932 bytes; empty when there is none).
 void LoadSettingsText(std::string_view text, SettingsFields &fields, WindowPosition &position);
 
-// Writes all twenty keys in their order, keeping every other line of the
+// Writes all twenty-one keys in their order, keeping every other line of the
 // file in place; atomically (temporary file + fsync + rename), so the file is
 // either the old one or the new one, never a part. A missing folder above
 // the file is created; a symbolic link is followed. An existing file that
@@ -88,7 +89,7 @@ void SaveSettings(const std::string &iniPath, const SettingsFields &fields,
                   const WindowPosition &position, int (*renameFile)(const char *, const char *));
 
 // The text a save writes: oldText (the file as it is, CP932; empty for a new
-// file) with the twenty keys written into it in their order.
+// file) with the twenty-one keys written into it in their order.
 //
 // A string the plain "key=value" line cannot carry back exactly (a character
 // CP932 lacks, bytes that are not UTF-8, a line break, blanks at either end,

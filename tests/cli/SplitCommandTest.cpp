@@ -177,6 +177,30 @@ TEST_F(SplitCommandTest, OptionsReachTheRun) {
     EXPECT_EQ(ReadBytes(Path("out/O1_002.nc")), "%\r\nO1\r\nB\r\n%\r\n");
 }
 
+TEST_F(SplitCommandTest, SplitGluedDividesAfterTheEndCode) {
+    WriteBytes(Path("JOB.nc"), "O0800\r\nG00\r\nM99O0810(Z_AXIS)\r\nM30\r\n");
+    for (const bool glued : {false, true}) {
+        SCOPED_TRACE(glued ? "--split-glued" : "without --split-glued");
+        fs::remove_all(Path("out"));
+        fs::create_directory(Path("out"));
+        std::vector<std::string> args = {Path("JOB.nc"), Path("out")};
+        if (glued)
+            args.insert(args.begin(), "--split-glued");
+        const Result result = Split(args);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        if (glued) {
+            EXPECT_EQ(result.Out, "----- ﾛｸﾞ 標準（分割順）-----\nO0800\nO0810(Z_AXIS)\n"
+                                  "--- 分割 完了 ---\n");
+            EXPECT_EQ(FilesIn("out"), (std::map<std::string, std::string>{
+                                          {"O0800.nc", "O0800\r\nG00\r\nM99\r\n"},
+                                          {"O0810.nc", "O0810(Z_AXIS)\r\nM30\r\n"}}));
+        } else {
+            EXPECT_EQ(FilesIn("out"), (std::map<std::string, std::string>{
+                                          {"O0800.nc", ReadBytes(Path("JOB.nc"))}}));
+        }
+    }
+}
+
 TEST_F(SplitCommandTest, ControllerAndEditorFilesComeOutAsWritten) {
     // The log's head and end in CP932, for List.log of a CP932 input.
     const std::string cp932Head =

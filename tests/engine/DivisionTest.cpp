@@ -340,6 +340,133 @@ INSTANTIATE_TEST_SUITE_P(
                       {"<PART_A.NC>", "<BRACKET>", "<NO_END"}}),
     [](const auto &info) { return std::string(info.param.Name); });
 
+// Backups punched without a break between programs: the next program's
+// number line glued after the end code of the one before ("M99O0810").
+struct GluedCase {
+    const char *Name;
+    std::string Input;
+    bool SplitGlued;
+    std::string Lead;
+    Files Expected;
+    std::vector<std::string> Entries;
+    int Lines; // input lines, as the progress counts them
+};
+
+void PrintTo(const GluedCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+class GluedTest : public DivisionTest, public ::testing::WithParamInterface<GluedCase> {};
+
+TEST_P(GluedTest, DividesAfterTheEndCode) {
+    const GluedCase &c = GetParam();
+    Host.Options[static_cast<int>(Option::SplitGlued)] = c.SplitGlued;
+    Host.Fields[RunField::LeadLetter] = c.Lead;
+    for (const bool once : {false, true}) {
+        fs::remove_all(Folder.Path / "out");
+        fs::create_directory(Folder.Path / "out");
+        Run.ReadOnce = once;
+        EXPECT_EQ(RunOn(c.Input), RunEnd::Completed);
+        EXPECT_EQ(Output(), c.Expected) << "read once: " << once;
+        EXPECT_EQ(LogEntries(Run.Log), c.Entries) << "read once: " << once;
+        EXPECT_EQ(Host.LastLine, c.Lines) << "read once: " << once;
+    }
+}
+
+const std::string TwiceGlued = CrLf({"O1", "G00", "M99O2(B)M99O3(C)", "M30"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GluedTest,
+    ::testing::Values(
+        GluedCase{"M30WithComment",
+                  CrLf({"%", "O0800", "G00", "M30O0810(Z_AXIS)", "G01", "M30", "%"}),
+                  true,
+                  "O",
+                  {{"O0800.NC", CrLf({"O0800", "G00", "M30"})},
+                   {"O0810.NC", CrLf({"O0810(Z_AXIS)", "G01", "M30"})}},
+                  {"O0800", "O0810(Z_AXIS)"},
+                  7},
+        GluedCase{"M99WithoutComment",
+                  CrLf({"O1", "M99O2", "A"}),
+                  true,
+                  "O",
+                  {{"O1.NC", CrLf({"O1", "M99"})}, {"O2.NC", CrLf({"O2", "A"})}},
+                  {"O1", "O2"},
+                  3},
+        GluedCase{"M02AfterOtherWords",
+                  CrLf({"O1", "  N10 G00 M02O2(B)"}),
+                  true,
+                  "O",
+                  {{"O1.NC", CrLf({"O1", "N10 G00 M02"})}, {"O2.NC", CrLf({"O2(B)"})}},
+                  {"O1", "O2(B)"},
+                  2},
+        GluedCase{"LowerCaseM",
+                  CrLf({"O1", "m99O2"}),
+                  true,
+                  "O",
+                  {{"O1.NC", CrLf({"O1", "m99"})}, {"O2.NC", CrLf({"O2"})}},
+                  {"O1", "O2"},
+                  2},
+        GluedCase{"TheLeadLetterAsGiven",
+                  CrLf({":1", "M30:0810", "A"}),
+                  true,
+                  ":",
+                  {{"O1.NC", CrLf({":1", "M30"})}, {"O0810.NC", CrLf({":0810", "A"})}},
+                  {":1", ":0810"},
+                  3},
+        GluedCase{"TwiceGlued",
+                  TwiceGlued,
+                  true,
+                  "O",
+                  {{"O1.NC", CrLf({"O1", "G00", "M99"})},
+                   {"O2.NC", CrLf({"O2(B)M99"})},
+                   {"O3.NC", CrLf({"O3(C)", "M30"})}},
+                  {"O1", "O2(B)M99", "O3(C)"},
+                  4},
+        GluedCase{"OptionOffLeavesTheLineWhole",
+                  TwiceGlued,
+                  false,
+                  "O",
+                  {{"O1.NC", TwiceGlued}},
+                  {"O1"},
+                  4},
+        GluedCase{"EachPieceEndsWithCrLf",
+                  "O1\nM30O2\n\r\rA\rM99O3",
+                  true,
+                  "O",
+                  {{"O1.NC", CrLf({"O1", "M30"})},
+                   {"O2.NC", CrLf({"O2", "A", "M99"})},
+                   {"O3.NC", CrLf({"O3"})}},
+                  {"O1", "O2", "O3"},
+                  4},
+        GluedCase{"NotDivided",
+                  CrLf({"O1", "M99o2", "M300O2", "M990O3", "M9O4", "XM99O5", "M99O", "M99OA",
+                        "(END M99O6)", "(M30O7", "M30 O8"}),
+                  true,
+                  "O",
+                  {{"O1.NC", CrLf({"O1", "M99o2", "M300O2", "M990O3", "M9O4", "XM99O5", "M99O",
+                                   "M99OA", "(END M99O6)", "(M30O7", "M30 O8"})}},
+                  {"O1"},
+                  11},
+        GluedCase{"AfterACommentIsOutsideIt",
+                  CrLf({"O1", "G00(M30)M30O2"}),
+                  true,
+                  "O",
+                  {{"O1.NC", CrLf({"O1", "G00(M30)M30"})}, {"O2.NC", CrLf({"O2"})}},
+                  {"O1", "O2"},
+                  2}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(DivisionTest, GluedProgramsAreDividedWhenReadLineByLine) {
+    Host.Answers[Question::ReadNonText] = Answer::Yes;
+    Host.Options[static_cast<int>(Option::SplitGlued)] = true;
+    EXPECT_EQ(RunOn("\0junk\nO1\r\nM99O2(B)\r\nA\x1A"
+                    "O3\n"s),
+              RunEnd::Completed);
+    EXPECT_EQ(Output(), (Files{{"O1.NC", CrLf({"O1", "M99"})}, {"O2.NC", CrLf({"O2(B)", "A"})}}));
+    EXPECT_EQ(LogEntries(Run.Log), (std::vector<std::string>{"O1", "O2(B)"}));
+}
+
 // A large UTF-8 input, counted on its own thread while it is divided: the
 // first program's name needs the encoding before the count is done.
 TEST_F(DivisionTest, ALargeUtf8InputIsNamedInUtf8) {
@@ -374,6 +501,14 @@ TEST_F(DivisionTest, TheCallReportFollowsACompletedRunInTheLogsEncoding) {
     EXPECT_EQ(RunOn(ToCp932(input)), RunEnd::Completed);
     EXPECT_EQ(Run.CallLines.front(), ToCp932("----- 呼出し -----"));
     EXPECT_EQ(Run.CallLines[1], ToCp932("O1000 → O2000 O3000(なし)"));
+    // A program glued after an end code calls from its own piece of the line on.
+    Host.Options[static_cast<int>(Option::SplitGlued)] = true;
+    EXPECT_EQ(RunOn("O1\r\nM98 P2 M99O2(B)M98 P3\r\nM98 P4\r\nM30\r\n"), RunEnd::Completed);
+    EXPECT_EQ(Run.CallLines,
+              (std::vector<std::string>{ToCp932("----- 呼出し -----"), ToCp932("O1 → O0002"),
+                                        ToCp932("O2 → O0003(なし) O0004(なし)"),
+                                        ToCp932("----- 呼ばれないプログラム -----"), "O1"}));
+    Host.Options[static_cast<int>(Option::SplitGlued)] = false;
     // An aborted run leaves none.
     Host.OnLine = [&](int line) {
         if (line == 3)

@@ -16,7 +16,7 @@ class FakeHost : public RunHost {
 public:
     std::map<RunField, std::string> Fields;
     std::map<RunCommand, bool> Enabled;
-    bool Options[4] = {false, false, false, false};
+    bool Options[5] = {false, false, false, false, false};
     int Seconds = 0;
     int FoldersDeclined = 0;
     std::map<Question, Answer> Answers;

@@ -197,6 +197,7 @@ private slots:
         SettingsFields fields;
         fields.PercentAtEnd = true;
         fields.NumberNames = true;
+        fields.SplitGlued = true;
         fields.LeadLetter = "o";
         auto form = makeWindow(fields, {}, WindowPosition{37, 41});
         MainWindow &f = *form;
@@ -254,14 +255,14 @@ private slots:
                 list << item->objectName() + QLatin1Char('=') + item->text();
             return list;
         };
-        QCOMPARE(
-            names(f.optionsMenu),
-            QStringList(
-                {QStringLiteral("percentAtHeadAction=") + U(mainwindowtexts::PercentAtHead),
-                 QStringLiteral("percentAtEndAction=") + U(mainwindowtexts::PercentAtEnd),
-                 QStringLiteral("numberNamesAction=") + U(mainwindowtexts::NumberNames),
-                 QStringLiteral("optionsSeparator="),
-                 QStringLiteral("dropEmptyLinesAction=") + U(mainwindowtexts::DropEmptyLines)}));
+        QCOMPARE(names(f.optionsMenu),
+                 QStringList(
+                     {QStringLiteral("percentAtHeadAction=") + U(mainwindowtexts::PercentAtHead),
+                      QStringLiteral("percentAtEndAction=") + U(mainwindowtexts::PercentAtEnd),
+                      QStringLiteral("numberNamesAction=") + U(mainwindowtexts::NumberNames),
+                      QStringLiteral("optionsSeparator="),
+                      QStringLiteral("dropEmptyLinesAction=") + U(mainwindowtexts::DropEmptyLines),
+                      QStringLiteral("splitGluedAction=") + U(mainwindowtexts::SplitGlued)}));
         QCOMPARE(names(f.settingsMenu), QStringList({QStringLiteral("fileTypesAction=") +
                                                          U(mainwindowtexts::FileTypesItem),
                                                      QStringLiteral("desktopShortcutAction=") +
@@ -275,6 +276,8 @@ private slots:
         QVERIFY(f.percentAtEndAction->isChecked());
         QVERIFY(!f.dropEmptyLinesAction->isChecked());
         QVERIFY(f.numberNamesAction->isChecked());
+        QVERIFY(f.splitGluedAction->isChecked());
+        QVERIFY(f.splitGluedAction->isCheckable());
         QVERIFY(U(f.openFilter).contains(QStringLiteral("u1(*.*)|*.*|")));
     }
 
@@ -667,6 +670,30 @@ private slots:
                                                               : form->settings.DropEmptyLines));
     }
 
+    // A program-number line glued after an end code is divided off only
+    // while the item is checked.
+    void splitGluedItem() {
+        auto form = makeWindow();
+        QVERIFY(!form->splitGluedAction->isChecked());
+        const QByteArray input = CrLf({"O1000", "M99O2000(B)", "M30"});
+        Divide(*form, input);
+        QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
+        QFile::remove(Out + QStringLiteral("/O1000.NC"));
+
+        form->splitGluedAction->trigger();
+        QVERIFY(form->splitGluedAction->isChecked());
+        QVERIFY(form->settings.SplitGlued);
+        Divide(*form, input);
+        QCOMPARE(FilesIn(Out),
+                 QStringList({QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC")}));
+        QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "M99"}));
+        QCOMPARE(ReadFile(Out + QStringLiteral("/O2000.NC")), CrLf({"O2000(B)", "M30"}));
+        QCOMPARE(LogEntries(ViewerLogs.back()), (std::vector<std::string>{"O1000", "O2000(B)"}));
+
+        form->splitGluedAction->trigger();
+        QVERIFY(!form->settings.SplitGlued);
+    }
+
     void missingFolder_data() {
         QTest::addColumn<int>("answer");
         QTest::newRow("yes") << int(QMessageBox::Yes);
@@ -1056,6 +1083,7 @@ private slots:
         auto form = makeWindow();
         QFile::remove(Ini);
         form->percentAtHeadAction->trigger();
+        form->splitGluedAction->trigger();
         form->settings.LastInputFolder = "/some/where";
         form->move(55, 66);
         if (byButton5)
@@ -1067,6 +1095,7 @@ private slots:
         WindowPosition position;
         LoadSettings(toNative(Ini), saved, position);
         QVERIFY(saved.PercentAtHead);
+        QVERIFY(saved.SplitGlued);
         QCOMPARE(U(saved.LastInputFolder), QStringLiteral("/some/where"));
         QCOMPARE(position.Left, form->x());
         QCOMPARE(position.Top, form->y());

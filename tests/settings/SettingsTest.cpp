@@ -150,6 +150,7 @@ TEST_F(SettingsFile, ReadsLooseSpellingAndRewritesInPlaceKeepingUnknownLines) {
                                        "OP2=0\n"
                                        "OP3=0\n"
                                        "OP4=0\n"
+                                       "OP5=0\n"
                                        "[Extra]\n"
                                        "Foo=bar\n"
                                        "[SETTING]\n"
@@ -214,6 +215,7 @@ TEST_F(SettingsFile, EveryKeyRoundTrips) {
     fields.PauseSeconds = -3;
     fields.PercentAtHead = true;
     fields.DropEmptyLines = true;
+    fields.SplitGlued = true;
     fields.ViewerLeft = -100;
     fields.ViewerTop = 2000;
     fields.ViewerWidth = 0;
@@ -236,6 +238,20 @@ TEST_F(SettingsFile, EveryKeyRoundTrips) {
     const std::string first = ReadBytes(Ini);
     SaveSettings(Ini, fields, position);
     EXPECT_EQ(ReadBytes(Ini), first);
+}
+
+// OP5 came after the first four options: a file written before it reads as
+// off, and a save adds it to [Main], leaving the lines there as they were.
+TEST_F(SettingsFile, OP5MissingReadsOffAndASaveAddsIt) {
+    const std::string old = "[Main]\r\nOP4=1\r\n; note\r\n[View]\r\nWidth=7\r\n";
+    WriteBytes(Ini, old);
+    EXPECT_FALSE(Load().SplitGlued);
+    const std::string saved = LoadAndSave(old);
+    EXPECT_EQ(saved.rfind("[Main]\r\nOP4=1\r\n; note\r\n", 0), 0u) << saved;
+    const size_t op5 = saved.find("\r\nOP5=0\r\n");
+    EXPECT_LT(op5, saved.find("[View]\r\nWidth=7\r\n")) << saved;
+    WriteBytes(Ini, "[Main]\r\nOP5=1\r\n");
+    EXPECT_TRUE(Load().SplitGlued);
 }
 
 // Strings the plain line cannot carry back exactly come back exactly all the
