@@ -143,8 +143,10 @@ void Division::UseEncoding(TextEncoding encoding) {
 
 void Division::SettleEncoding(const LineCursor &cursor) {
     if (!Input.EncodingKnown()) {
-        if (Indexing)
-            TakeIndex(true); // its count tells the encoding too
+        // Bytes read that are no UTF-8 decide at once. Otherwise the rest of
+        // the text must be read: the index, while it is made, reads it anyway.
+        if (Indexing && !cursor.ReadNoUtf8())
+            TakeIndex(true);
         else
             Input.DecideEncoding(cursor);
     }

@@ -212,6 +212,9 @@ public:
 
     // The bytes of the file read so far.
     std::uint64_t BytesRead() const { return FileOffset; }
+    // Whether the bytes read so far of a text read once are no UTF-8, and
+    // so the whole text is none.
+    bool ReadNoUtf8() const { return Check.Invalid(); }
     // For a text opened to be read once: the offset of the 0 byte that ended
     // it, once the cursor has come to one; the file's size otherwise.
     std::uint64_t TextEndFound() const { return TextEnd; }
