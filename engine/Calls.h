@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,30 +97,46 @@ struct CallReport {
 std::vector<std::string> CallReportLines(const CallReport &report, TextEncoding encoding);
 
 // Whether a line may hold a call: every call needs a P word, and most
-// blocks have no "P" or "p" at all. Looks at eight bytes a step, the last
-// eight of a line that is not a multiple of eight long again.
+// blocks have no "P" or "p" at all. Looks at sixteen bytes a step (eight
+// for a short line), the last ones of a line again rather than byte by byte.
 inline bool MayHoldCall(std::string_view line) {
     const char *p = line.data();
-    std::size_t n = line.size();
-    if (n < 8) {
-        for (; n > 0; ++p, --n)
-            if ((*p | 0x20) == 'p')
+    const std::size_t n = line.size();
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i fold = _mm_set1_epi8(0x20); // "P" | 0x20 is "p"
+        const __m128i ps = _mm_set1_epi8('p');
+        const auto hasP = [&](const char *at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, fold), ps)) != 0;
+        };
+        const char *const last = p + n - 16;
+        for (; p < last; p += 16)
+            if (hasP(p))
                 return true;
-        return false;
+        return hasP(last);
     }
-    const auto hasP = [](const char *at) {
-        constexpr std::uint64_t Ones = 0x0101010101010101u;
-        constexpr std::uint64_t Highs = 0x8080808080808080u;
-        constexpr std::uint64_t Case = 0x2020202020202020u; // "P" | 0x20 is "p"
-        std::uint64_t word;
-        std::memcpy(&word, at, 8);
-        const std::uint64_t x = (word | Case) ^ (Ones * 'p'); // a zero byte where a P is
-        return ((x - Ones) & ~x & Highs) != 0;
-    };
-    for (; n > 8; p += 8, n -= 8)
-        if (hasP(p))
+#endif
+    if (n >= 8) {
+        const auto hasP = [](const char *at) {
+            constexpr std::uint64_t Ones = 0x0101010101010101u;
+            constexpr std::uint64_t Highs = 0x8080808080808080u;
+            constexpr std::uint64_t Fold = 0x2020202020202020u;
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            const std::uint64_t x = (word | Fold) ^ (Ones * 'p'); // a zero byte where a P is
+            return ((x - Ones) & ~x & Highs) != 0;
+        };
+        const char *const last = p + n - 8;
+        for (; p < last; p += 8)
+            if (hasP(p))
+                return true;
+        return hasP(last);
+    }
+    for (const char *const end = p + n; p < end; ++p)
+        if ((*p | 0x20) == 'p')
             return true;
-    return hasP(p + n - 8);
+    return false;
 }
 
 // Collects the calls of a run's programs while the run divides them, line by

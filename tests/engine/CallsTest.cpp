@@ -193,11 +193,12 @@ TEST(CallsReportTest, NamesAndNumbers) {
 }
 
 TEST(CallsReportTest, ACallIsFoundAtAnyPlaceInALongBlock) {
-    // Blocks are passed over eight bytes at a time until one may hold a P:
-    // a call word at every offset, in either case, is still read.
+    // Blocks are passed over several bytes at a time until some may hold a
+    // P: a call word at every offset of blocks short and long, in either
+    // case, is still read.
     for (std::size_t pad = 0; pad < 20; ++pad) {
-        for (const char *call : {"M98 P1234", "m98p1234"}) {
-            const std::string block = std::string(pad, 'X') + " " + call + " X1.0 Y2.0 Z3.0";
+        for (const std::string call : {"M98 P1234", "m98p1234", "M98 P1234 X1.0 Y2.0 Z3.0"}) {
+            const std::string block = std::string(pad, 'X') + call;
             const CallReport report = Collect({"O1", block.c_str()});
             ASSERT_EQ(report.Programs.size(), 1u);
             EXPECT_EQ(report.Programs[0].Calls, (std::vector<CalledProgram>{{1234, false}}))
