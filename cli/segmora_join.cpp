@@ -5,28 +5,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "engine/FileError.h"
 #include "engine/InputText.h"
 #include "engine/ProgramWriter.h"
 #include "engine/SafeFile.h"
+#include "engine/Texts.h"
+
+const char *const segmora::ProgramName = "segmora-join";
 
 namespace {
 
 using namespace segmora;
-
-// Exit statuses. A signal that stops the run gives 128 + its number, as a
-// shell reports a process the signal ended.
-constexpr int ExitCompleted = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
 
 const char *const Usage =
     "Usage: segmora-join [OPTIONS] OUTPUT INPUT...\n"
@@ -45,17 +40,8 @@ const char *const Usage =
     "Exit status: 0 completed, 1 the run failed, 2 bad usage, 129 hang-up,\n"
     "130 interrupted (Ctrl-C), 143 terminated.\n";
 
-// What --version prints; SEGMORA_VERSION is the project's version.
-const char *const Version = "segmora-join (Segmora) " SEGMORA_VERSION "\n"
-                            "Copyright (C) 2026 The Segmora developers\n"
-                            "License GPLv3+: GNU GPL version 3 or later "
-                            "<https://gnu.org/licenses/gpl.html>.\n"
-                            "This is free software: you are free to change and redistribute it.\n"
-                            "There is NO WARRANTY, to the extent permitted by law.\n";
-
 // The command line's own messages; "%s" is a path.
 namespace clitexts {
-constexpr const char *CannotOpen = "ファイル %s は開けません";
 constexpr const char *CannotReadToEnd = "ファイル %s を最後まで読み込めません";
 // The text of an input ended at a NUL byte while other bytes follow it: %1
 // the NUL's position (from 1), %2 the bytes from there to the end.
@@ -71,46 +57,6 @@ struct Options {
     std::string Output;
     std::vector<std::string> Inputs;
 };
-
-// The first of SIGINT, SIGTERM and SIGHUP asks the run to stop at its next
-// check, which comes every line; a second one ends the program at once,
-// taking the hidden file in progress (if any) with it, so no file is ever
-// left cut short.
-volatile std::sig_atomic_t StopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-    if (StopSignal != 0) {
-        RemovePendingOutput();
-        _exit(128 + StopSignal);
-    }
-    StopSignal = signal;
-}
-
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-    // A closed pipe shows as EPIPE at the write, where it is handled.
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-// Descriptors 0, 1 and 2 are open before anything else: a closed one would
-// be taken by the first file opened, and messages written into it.
-void OpenStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-            open("/dev/null", O_RDWR); // takes the lowest free descriptor: fd
-}
-
-void Error(const std::string &message) {
-    std::fprintf(stderr, "segmora-join: %s\n", message.c_str());
-}
-
-std::string WithReason(const std::string &message, const std::string &reason) {
-    return reason.empty() ? message : message + " (" + reason + ")";
-}
 
 int UsageError(const std::string &message) {
     Error(message);
@@ -129,11 +75,9 @@ int ParseArguments(int argc, char **argv, Options &options) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
+            return PrintToStandardOutput(Usage);
         } else if (arg == "--version" || arg == "-V") {
-            std::fputs(Version, stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
+            return PrintToStandardOutput(VersionText());
         } else if (arg == "--percent-head") {
             options.PercentAtHead = true;
         } else if (arg == "--percent-tail") {
@@ -152,21 +96,6 @@ int ParseArguments(int argc, char **argv, Options &options) {
     return -1;
 }
 
-// Why an input cannot be joined, or "" when it is a regular file that can
-// be read (a FIFO would otherwise block the open).
-std::string WhyNotReadable(const std::string &input) {
-    struct stat st {};
-    if (stat(input.c_str(), &st) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return std::strerror(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        return "not a regular file";
-    if (access(input.c_str(), R_OK) != 0)
-        return std::strerror(errno);
-    return {};
-}
-
 // Every input is looked at before anything is written; each one that cannot
 // be read is named with its reason.
 bool CheckInputs(const std::vector<std::string> &inputs) {
@@ -174,7 +103,7 @@ bool CheckInputs(const std::vector<std::string> &inputs) {
     for (const std::string &input : inputs) {
         const std::string reason = WhyNotReadable(input);
         if (!reason.empty()) {
-            Error(WithReason(WithPath(clitexts::CannotOpen, input), reason));
+            Error(WithReason(WithPath(texts::CannotOpen, input), reason));
             readable = false;
         }
     }
@@ -216,7 +145,7 @@ InputEnd AddInput(const std::string &path, ProgramWriter &writer) {
     OpenWhole(path, text);
     if (!text.FromFile()) {
         const std::string reason = WhyNotReadable(path); // changed since it was checked
-        throw FileError(WithPath(clitexts::CannotOpen, path), path,
+        throw FileError(WithPath(texts::CannotOpen, path), path,
                         reason.empty() ? std::strerror(EIO) : reason);
     }
     LineCursor cursor(text);

@@ -8,13 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "engine/Cp932.h"
 #include "engine/Division.h"
 #include "engine/FileError.h"
@@ -22,15 +21,12 @@
 #include "engine/SafeFile.h"
 #include "engine/Texts.h"
 
+const char *const segmora::ProgramName = "segmora-split";
+
 namespace {
 
 using namespace segmora;
 
-// Exit statuses. A signal that stops the run gives 128 + its number, as a
-// shell reports a process the signal ended.
-constexpr int ExitCompleted = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
 constexpr int ExitNoProgram = 3;
 constexpr int ExitBrokenPipe = 128 + SIGPIPE;
 
@@ -79,17 +75,8 @@ const char *const Usage =
     "Exit status: 0 completed, 1 the run failed, 2 bad usage, 3 no program-number line,\n"
     "129 hang-up, 130 interrupted (Ctrl-C), 141 the log's pipe was closed, 143 terminated.\n";
 
-// What --version prints; SEGMORA_VERSION is the project's version.
-const char *const Version = "segmora-split (Segmora) " SEGMORA_VERSION "\n"
-                            "Copyright (C) 2026 The Segmora developers\n"
-                            "License GPLv3+: GNU GPL version 3 or later "
-                            "<https://gnu.org/licenses/gpl.html>.\n"
-                            "This is free software: you are free to change and redistribute it.\n"
-                            "There is NO WARRANTY, to the extent permitted by law.\n";
-
 // The command line's own messages; "%s" is a path.
 namespace clitexts {
-constexpr const char *CannotOpen = "ファイル %s は開けません";
 constexpr const char *NotText =
     "ファイル %s はテキストファイルではありません (--force-text で行ごとに読み込めます)";
 constexpr const char *FolderMissing =
@@ -120,45 +107,6 @@ struct Options {
     std::string Input;
     std::string OutputFolder;
 };
-
-// The first of SIGINT, SIGTERM and SIGHUP asks the run to stop at its next
-// abort check; a second one ends the program at once, taking the hidden file
-// in progress (if any) with it, so no file is ever left cut short.
-volatile std::sig_atomic_t StopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-    if (StopSignal != 0) {
-        RemovePendingOutput();
-        _exit(128 + StopSignal);
-    }
-    StopSignal = signal;
-}
-
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-    // A closed pipe shows as EPIPE at the write, where it is handled.
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-// Descriptors 0, 1 and 2 are open before anything else: a closed one would
-// be taken by the first file opened, and the log written into it.
-void OpenStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-            open("/dev/null", O_RDWR); // takes the lowest free descriptor: fd
-}
-
-void Error(const std::string &message) {
-    std::fprintf(stderr, "segmora-split: %s\n", message.c_str());
-}
-
-std::string WithReason(const std::string &message, const std::string &reason) {
-    return reason.empty() ? message : message + " (" + reason + ")";
-}
 
 // The number of UTF-8 characters in text.
 size_t CharacterCount(const std::string &text) {
@@ -192,11 +140,9 @@ int ParseArguments(int argc, char **argv, Options &options) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
+            return PrintToStandardOutput(Usage);
         } else if (arg == "--version" || arg == "-V") {
-            std::fputs(Version, stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
+            return PrintToStandardOutput(VersionText());
         } else if (arg == "--lead") {
             std::string lead;
             if (!value(lead) || CharacterCount(lead) != 1)
@@ -445,21 +391,12 @@ private:
 };
 
 // The input must be a regular file that can be read; anything else is
-// refused with its reason (a FIFO would otherwise block the open).
+// refused with its reason.
 bool CheckInput(const std::string &input) {
-    struct stat st {};
-    std::string reason;
-    if (stat(input.c_str(), &st) != 0)
-        reason = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
-        reason = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode))
-        reason = "not a regular file";
-    else if (access(input.c_str(), R_OK) != 0)
-        reason = std::strerror(errno);
+    const std::string reason = WhyNotReadable(input);
     if (reason.empty())
         return true;
-    Error(WithReason(WithPath(clitexts::CannotOpen, input), reason));
+    Error(WithReason(WithPath(texts::CannotOpen, input), reason));
     return false;
 }
 

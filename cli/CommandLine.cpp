@@ -1,0 +1,75 @@
+#include "cli/CommandLine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/SafeFile.h"
+
+namespace segmora {
+
+volatile std::sig_atomic_t StopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    if (StopSignal != 0) {
+        RemovePendingOutput();
+        _exit(128 + StopSignal);
+    }
+    StopSignal = signal;
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", O_RDWR); // takes the lowest free descriptor: fd
+}
+
+void Error(const std::string &message) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
+}
+
+std::string WithReason(const std::string &message, const std::string &reason) {
+    return reason.empty() ? message : message + " (" + reason + ")";
+}
+
+std::string VersionText() {
+    // SEGMORA_VERSION is the project's version.
+    return std::string(ProgramName) +
+           " (Segmora) " SEGMORA_VERSION "\n"
+           "Copyright (C) 2026 The Segmora developers\n"
+           "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+int PrintToStandardOutput(const std::string &text) {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
+}
+
+std::string WhyNotReadable(const std::string &input) {
+    struct stat st {};
+    if (stat(input.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (access(input.c_str(), R_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+} // namespace segmora
