@@ -16,56 +16,37 @@
 #include <thread>
 #include <unistd.h>
 
-#include "FakeHost.h"
+#include "RunProgram.h"
 
 namespace segmora {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ReadBytes;
+using test::Result;
+using test::StartProgram;
 using test::TempFolder;
+using test::WaitForProgram;
 using test::WriteBytes;
 using namespace std::string_literals;
 using Files = std::map<std::string, std::string>;
-
-struct Result {
-    int Status = -1;
-    std::string Out, Err;
-};
 
 class JoinCommandTest : public ::testing::Test {
 protected:
     JoinCommandTest() { fs::create_directory(Work); }
 
-    // Starts program with the arguments, standard output and error into
-    // files (standard error into errFd when given); limits, when given, are
-    // set on the child before it starts.
+    // Starts program with the arguments (standard error into errFd when
+    // given); limits, when given, are set on the child before it starts.
     pid_t Start(const char *program, const std::vector<std::string> &args,
                 const std::function<void()> &limits = {}, int errFd = -1) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(open((Folder.Path / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            dup2(errFd >= 0
-                     ? errFd
-                     : open((Folder.Path / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-                 2);
+        return StartProgram(program, args, Folder.Path, [&] {
+            if (errFd >= 0)
+                dup2(errFd, 2);
             if (limits)
                 limits();
-            std::vector<char *> argv{const_cast<char *>(program)};
-            for (const std::string &arg : args)
-                argv.push_back(const_cast<char *>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(program, argv.data());
-            _exit(127);
-        }
-        return pid;
+        });
     }
-    Result Wait(pid_t pid) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                ReadBytes(Folder.Path / "stdout"), ReadBytes(Folder.Path / "stderr")};
-    }
+    Result Wait(pid_t pid) { return WaitForProgram(pid, Folder.Path); }
     Result Join(const std::vector<std::string> &args, const std::function<void()> &limits = {}) {
         return Wait(Start(SEGMORA_JOIN, args, limits));
     }

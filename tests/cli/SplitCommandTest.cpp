@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "FakeHost.h"
+#include "RunProgram.h"
 #include "engine/Cp932.h"
 
 namespace segmora {
@@ -22,13 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadBytes;
+using test::Result;
+using test::StartProgram;
 using test::TempFolder;
+using test::WaitForProgram;
 using test::WriteBytes;
-
-struct Result {
-    int Status = -1;
-    std::string Out, Err;
-};
 
 // Where the child's standard output goes.
 enum class Stdout {
@@ -44,14 +42,9 @@ protected:
     // out says); limits, when given, are set on the child before it starts.
     pid_t Start(const std::vector<std::string> &args, Stdout out = Stdout::File,
                 std::function<void()> limits = {}) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int err =
-                open((Folder.Path / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(err, 2);
+        return StartProgram(SEGMORA_SPLIT, args, Folder.Path, [&] {
             switch (out) {
             case Stdout::File:
-                dup2(open((Folder.Path / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
                 break;
             case Stdout::Closed:
                 close(1);
@@ -65,21 +58,9 @@ protected:
             }
             if (limits)
                 limits();
-            std::vector<char *> argv{const_cast<char *>(SEGMORA_SPLIT)};
-            for (const std::string &arg : args)
-                argv.push_back(const_cast<char *>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(SEGMORA_SPLIT, argv.data());
-            _exit(127);
-        }
-        return pid;
+        });
     }
-    Result Wait(pid_t pid) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                ReadBytes(Folder.Path / "stdout"), ReadBytes(Folder.Path / "stderr")};
-    }
+    Result Wait(pid_t pid) { return WaitForProgram(pid, Folder.Path); }
     Result Split(const std::vector<std::string> &args, Stdout out = Stdout::File,
                  std::function<void()> limits = {}) {
         return Wait(Start(args, out, std::move(limits)));
