@@ -4,6 +4,8 @@
 #include <iconv.h>
 #include <stdexcept>
 
+#include "engine/TextEncoding.h"
+
 namespace segmora {
 namespace {
 
@@ -79,41 +81,9 @@ size_t Utf8SequenceLength(std::string_view text) {
 } // namespace
 
 bool IsUtf8(std::string_view text) {
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *end = p + text.size();
-    while (p < end) {
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        size_t length;
-        unsigned char low = 0x80, high = 0xBF; // the second byte's range
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0; // no overlong forms
-            else if (lead == 0xED)
-                high = 0x9F; // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F; // nothing beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high)
-            return false;
-        for (size_t k = 2; k < length; ++k)
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        p += length;
-    }
-    return true;
+    EncodingCheck check;
+    check.Add(text.data(), text.size());
+    return check.Complete();
 }
 
 std::string ToCp932(std::string_view utf8, int *unmapped) {

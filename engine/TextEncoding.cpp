@@ -61,7 +61,7 @@ void EncodingCheck::Add(const char *bytes, size_t length) {
 }
 
 TextEncoding EncodingCheck::Result() const {
-    return !Bad && Needed == 0 && HighSeen ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    return Complete() && HighSeen ? TextEncoding::Utf8 : TextEncoding::Cp932;
 }
 
 TextEncoding EncodingCheck::HeadResult() const {

@@ -21,6 +21,8 @@ class EncodingCheck {
 public:
     void Add(const char *bytes, size_t length);
     bool Invalid() const { return Bad; }
+    // Whether the text added is valid UTF-8 and ends with a whole character.
+    bool Complete() const { return !Bad && Needed == 0; }
     // The encoding of the text added, taken as the whole text (a sequence
     // cut at its end makes it CP932).
     TextEncoding Result() const;

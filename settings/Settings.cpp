@@ -12,6 +12,7 @@
 #include "engine/Cp932.h"
 #include "engine/FolderPath.h"
 #include "engine/SafeFile.h"
+#include "engine/TextEncoding.h"
 #include "settings/FileIo.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsTexts.h"
@@ -25,9 +26,6 @@ constexpr const char *SettingSection = "Setting";
 
 // A string value is read up to this many bytes.
 constexpr size_t MaxValueBytes = 2047;
-
-// A UTF-8 byte-order mark, as editors write it before a file's first line.
-constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 
 bool IsCp932LeadByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -324,9 +322,9 @@ void LoadSettings(const std::string &iniPath, SettingsFields &fields, WindowPosi
 
 void LoadSettingsText(std::string_view text, SettingsFields &fields, WindowPosition &position) {
     ValueCodec codec;
-    codec.Utf8 = text.substr(0, Utf8Mark.size()) == Utf8Mark;
+    codec.Utf8 = text.substr(0, Utf8Bom.size()) == Utf8Bom;
     if (codec.Utf8)
-        text.remove_prefix(Utf8Mark.size());
+        text.remove_prefix(Utf8Bom.size());
     const IniFile ini(text);
     const SettingsFields defaults = DefaultSettings();
     const WindowPosition home;
@@ -364,9 +362,9 @@ void LoadSettingsText(std::string_view text, SettingsFields &fields, WindowPosit
 std::string SettingsText(std::string_view oldText, const SettingsFields &fields,
                          const WindowPosition &position) {
     ValueCodec codec;
-    codec.Utf8 = oldText.substr(0, Utf8Mark.size()) == Utf8Mark;
+    codec.Utf8 = oldText.substr(0, Utf8Bom.size()) == Utf8Bom;
     if (codec.Utf8)
-        oldText.remove_prefix(Utf8Mark.size());
+        oldText.remove_prefix(Utf8Bom.size());
     IniFile ini(oldText);
     WriteInteger(ini, MainSection, "Top", position.Top);
     WriteInteger(ini, MainSection, "Left", position.Left);
@@ -389,7 +387,7 @@ std::string SettingsText(std::string_view oldText, const SettingsFields &fields,
     WriteString(ini, codec, SettingSection, "User1_Mask", fields.UserType1Mask);
     WriteString(ini, codec, SettingSection, "User2_Name", fields.UserType2Name);
     WriteString(ini, codec, SettingSection, "User2_Mask", fields.UserType2Mask);
-    return (codec.Utf8 ? std::string(Utf8Mark) : std::string()) + ini.Text();
+    return (codec.Utf8 ? std::string(Utf8Bom) : std::string()) + ini.Text();
 }
 
 void SaveSettings(const std::string &iniPath, const SettingsFields &fields,
