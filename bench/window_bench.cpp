@@ -152,6 +152,7 @@ int Divide(const QString &input, const QString &work, const char *split, int run
                                       segmora::TextEncoding encoding) {
         runEnded = Clock::now();
         viewer.handOff(log, encoding);
+        viewer.showCalls(window.division().CallLines, encoding);
         handedOff = Clock::now();
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, &viewer, [&] {

@@ -178,10 +178,7 @@ void ResultViewer::buildControls() {
     connect(dividedDataView, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint &pos) { contextMenu->popup(dividedDataView->mapToGlobal(pos)); });
     logDataView->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(pages, &QTabWidget::currentChanged, this, [this] {
-        if (pages->currentWidget() == logDataPage)
-            fillSecondPage();
-    });
+    connect(pages, &QTabWidget::currentChanged, this, &ResultViewer::fillShownPage);
 }
 
 QFont ResultViewer::pageFont(int points) {
@@ -232,14 +229,9 @@ void ResultViewer::handOff(const std::vector<std::string> &log, TextEncoding enc
         handedLines.append(fromInputBytes(bytes, encoding));
     const QString text = joinLines(handedLines);
     dividedDataView->setPlainText(text);
-    // The second page gets the same text when it is first shown.
-    logDataView->clear();
-    secondPageText = text;
-    secondPageWaiting = true;
-    if (pages->currentWidget() == logDataPage)
-        fillSecondPage();
+    setPageText(logDataView, text);
     // A report of an earlier run never stands beside this log.
-    callsView->clear();
+    setPageText(callsView, QString());
 
     divisionOrder =
         handedLines.size() > 2 ? handedLines.mid(1, handedLines.size() - 2) : QStringList();
@@ -257,15 +249,23 @@ void ResultViewer::showCalls(const std::vector<std::string> &lines, TextEncoding
     text.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string &bytes : lines)
         text.append(fromInputBytes(bytes, encoding));
-    callsView->setPlainText(joinLines(text));
+    setPageText(callsView, joinLines(text));
 }
 
-void ResultViewer::fillSecondPage() {
-    if (!secondPageWaiting)
-        return;
-    secondPageWaiting = false;
-    logDataView->setPlainText(secondPageText);
-    secondPageText.clear();
+void ResultViewer::setPageText(QPlainTextEdit *view, const QString &text) {
+    if (view->parentWidget() == pages->currentWidget()) {
+        waitingText.remove(view);
+        view->setPlainText(text);
+    } else {
+        view->clear();
+        waitingText.insert(view, text);
+    }
+}
+
+void ResultViewer::fillShownPage() {
+    for (QPlainTextEdit *view : {logDataView, callsView})
+        if (view->parentWidget() == pages->currentWidget() && waitingText.contains(view))
+            view->setPlainText(waitingText.take(view));
 }
 
 const QStringList &ResultViewer::sortedOrder() {

@@ -127,11 +127,6 @@ public:
     QStringList divisionOrder;
     const QStringList &sortedOrder();
 
-    // The second page takes the log's text when it is first shown, so that
-    // the viewer comes up without building a second document of the whole
-    // log; this gives it the text now, if it is still waiting for it.
-    void fillSecondPage();
-
     // The View width and height count the window's frame as the settings
     // file does: this much more than the client area (the designed 500 x 500
     // around a client area of 492 x 473). Window managers draw frames of
@@ -184,8 +179,13 @@ private:
     bool bytesByTextMade = false;
     QStringList sorted;
     bool sortedMade = false;
-    QString secondPageText;
-    bool secondPageWaiting = false;
+    // Shows text on a page: now when the page is on top, else when it is
+    // first shown (fillShownPage), so that the viewer comes up without
+    // building a document for every page; a long log and its call report
+    // cost more to lay out than the rest of the hand-off.
+    void setPageText(QPlainTextEdit *view, const QString &text);
+    void fillShownPage();
+    QHash<QPlainTextEdit *, QString> waitingText;
     // What applyStoredGeometry last applied, and the stored values it came
     // from, so that what the user did not change is written back as read.
     Placement applied;

@@ -918,6 +918,8 @@ void ResultViewerTest::callsPage() {
     f.View->handOff(RunLog({U("O1000"), U("O2000")}), encoding);
     const QString log = f.View->dividedDataView->toPlainText();
     f.View->showCalls(CallLines(report, encoding), encoding);
+    // The page takes its text when it is brought on top.
+    f.View->pages->setCurrentWidget(f.View->callsPage);
 
     QCOMPARE(f.View->pages->count(), 3);
     QCOMPARE(f.View->pages->widget(2), f.View->callsPage);
@@ -938,6 +940,7 @@ void ResultViewerTest::callsPage() {
 
 void ResultViewerTest::handOffEmptiesCallsPage() {
     Fixture f;
+    f.View->pages->setCurrentWidget(f.View->callsPage);
     f.View->handOff(RunLog({U("O1000")}));
     f.View->showCalls(CallLines(SampleCalls, TextEncoding::Cp932), TextEncoding::Cp932);
     QVERIFY(!f.View->callsView->toPlainText().isEmpty());

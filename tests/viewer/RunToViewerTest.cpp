@@ -120,6 +120,7 @@ void RunToViewerTest::runEndsInViewer() {
             return;
         poll.stop();
         firstPage = viewer.dividedDataView->toPlainText();
+        viewer.pages->setCurrentWidget(viewer.callsPage);
         callsPage = viewer.callsView->toPlainText();
         entries = static_cast<int>(viewer.divisionOrder.size());
         mainLogWhileShown = window.logView->toPlainText();
