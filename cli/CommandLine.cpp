@@ -40,6 +40,10 @@ void Error(const std::string &message) {
     std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
 }
 
+void Error(const FileError &error) {
+    Error(WithReason(error.what(), error.Reason));
+}
+
 std::string WithReason(const std::string &message, const std::string &reason) {
     return reason.empty() ? message : message + " (" + reason + ")";
 }

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <string>
 
+#include "engine/FileError.h"
+
 namespace segmora {
 
 // Exit statuses. A signal that stops the run gives 128 + its number, as a
@@ -29,8 +31,10 @@ void OpenStandardDescriptors();
 // The program's name, which heads its messages; each program defines it.
 extern const char *const ProgramName;
 
-// "<program>: message" on standard error.
+// "<program>: message" on standard error; for a file error, its message
+// and the system's reason.
 void Error(const std::string &message);
+void Error(const FileError &error);
 std::string WithReason(const std::string &message, const std::string &reason);
 
 // What --version prints for the program.

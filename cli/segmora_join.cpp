@@ -212,7 +212,7 @@ int Join(const Options &options) {
         }
     } catch (const FileError &error) {
         output.Discard();
-        Error(WithReason(error.what(), error.Reason));
+        Error(error);
         return ExitFailed;
     }
     if (StopSignal != 0) {
@@ -222,7 +222,7 @@ int Join(const Options &options) {
     try {
         output.Commit();
     } catch (const FileError &error) {
-        Error(WithReason(error.what(), error.Reason));
+        Error(error);
         return ExitFailed;
     }
     return ExitCompleted;

@@ -421,7 +421,7 @@ int Divide(const Options &options, LogOutput &log) {
     } catch (const FileError &error) {
         host.ClearProgress();
         log.Flush();
-        Error(WithReason(error.what(), error.Reason));
+        Error(error);
         return ExitFailed;
     }
     host.ClearProgress();
@@ -457,7 +457,7 @@ int Divide(const Options &options, LogOutput &log) {
             if (calls)
                 division.WriteCallsLog(withCrLf(division.CallLines));
         } catch (const FileError &error) {
-            Error(WithReason(error.what(), error.Reason));
+            Error(error);
             return ExitFailed;
         }
     }
