@@ -4,8 +4,6 @@
 #include <iconv.h>
 #include <stdexcept>
 
-#include "engine/TextEncoding.h"
-
 namespace segmora {
 namespace {
 
@@ -79,12 +77,6 @@ size_t Utf8SequenceLength(std::string_view text) {
 }
 
 } // namespace
-
-bool IsUtf8(std::string_view text) {
-    EncodingCheck check;
-    check.Add(text.data(), text.size());
-    return check.Complete();
-}
 
 std::string ToCp932(std::string_view utf8, int *unmapped) {
     if (unmapped)

@@ -9,10 +9,6 @@ namespace segmora {
 // such characters is stored in *unmapped when given.
 std::string ToCp932(std::string_view utf8, int *unmapped = nullptr);
 
-// Whether text is valid UTF-8 (no overlong forms, no surrogates, nothing
-// beyond U+10FFFF). ASCII is valid UTF-8.
-bool IsUtf8(std::string_view text);
-
 // CP932 to UTF-8. Bytes that are not valid CP932 are kept as they are, so a
 // text that is already UTF-8 or plain ASCII mostly passes unchanged.
 std::string FromCp932(std::string_view cp932);

@@ -68,6 +68,12 @@ TextEncoding EncodingCheck::HeadResult() const {
     return !Bad && HighSeen ? TextEncoding::Utf8 : TextEncoding::Cp932;
 }
 
+bool IsUtf8(std::string_view text) {
+    EncodingCheck check;
+    check.Add(text.data(), text.size());
+    return check.Complete();
+}
+
 TextEncoding EncodingOf(std::string_view text) {
     EncodingCheck check;
     check.Add(text.data(), text.size());

@@ -38,6 +38,10 @@ private:
     bool HighSeen = false;
 };
 
+// Whether text is valid UTF-8 (no overlong forms, no surrogates, nothing
+// beyond U+10FFFF). ASCII is valid UTF-8.
+bool IsUtf8(std::string_view text);
+
 // The encoding of a whole text held in memory.
 TextEncoding EncodingOf(std::string_view text);
 // The encoding a text's head points to, when only its head is read.
