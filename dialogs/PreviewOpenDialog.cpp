@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <QCheckBox>
@@ -22,7 +19,8 @@
 #include <QShowEvent>
 
 #include "dialogs/DialogTexts.h"
-#include "engine/InputText.h"
+#include "engine/LineBreaks.h"
+#include "engine/RegularFile.h"
 #include "engine/TextEncoding.h"
 #include "engine/Texts.h"
 #include "settings/OpenFilter.h"
@@ -64,15 +62,6 @@ private:
     bool Active = false;
 };
 
-// A file descriptor closed when it goes out of scope.
-struct FileHandle {
-    int Fd = -1;
-    ~FileHandle() {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-};
-
 enum class ReadResult { Read, NotAFile, Failed };
 
 // Reads at most limit bytes from the start of path into data. Only a regular
@@ -80,35 +69,17 @@ enum class ReadResult { Read, NotAFile, Failed };
 // the dialog; folders and names that do not exist are NotAFile.
 ReadResult ReadHead(const std::string &path, size_t limit, std::vector<char> &data) {
     data.clear();
-    struct stat status {};
-    if (path.empty())
-        return ReadResult::NotAFile;
-    if (::stat(path.c_str(), &status) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::NotAFile : ReadResult::Failed;
-    if (S_ISDIR(status.st_mode))
-        return ReadResult::NotAFile;
-    if (!S_ISREG(status.st_mode))
-        return ReadResult::Failed;
-    FileHandle file;
-    file.Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file.Fd < 0)
-        return ReadResult::Failed;
-    // The name may have been swapped for something else since the stat.
-    if (::fstat(file.Fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return ReadResult::Failed;
-    data.resize(limit);
-    size_t got = 0;
-    while (got < limit) {
-        const ssize_t n = ::read(file.Fd, data.data() + got, limit - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return ReadResult::Failed;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
+    const RegularFile file(path);
+    if (!file.IsOpen()) {
+        const int error = file.Error();
+        return error == ENOENT || error == ENOTDIR || error == EISDIR ? ReadResult::NotAFile
+                                                                      : ReadResult::Failed;
     }
-    data.resize(got);
+    data.resize(limit);
+    const ssize_t got = file.ReadAt(data.data(), limit, 0);
+    if (got < 0)
+        return ReadResult::Failed;
+    data.resize(static_cast<size_t>(got));
     return ReadResult::Read;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/FileError.h"
 
+#include <new>
+
 #include "engine/Texts.h"
 
 namespace segmora {
@@ -26,6 +28,14 @@ std::string OutOfMemoryText(std::uint64_t bytes) {
 
 MemoryError::MemoryError(std::uint64_t bytes)
     : std::runtime_error(OutOfMemoryText(bytes)), Bytes(bytes) {
+}
+
+std::unique_ptr<char[]> AllocateBuffer(size_t size) {
+    try {
+        return std::make_unique_for_overwrite<char[]>(size);
+    } catch (const std::bad_alloc &) {
+        throw MemoryError(size);
+    }
 }
 
 std::string MessagePath(std::string_view path) {

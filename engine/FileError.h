@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ public:
     explicit MemoryError(std::uint64_t bytes);
     std::uint64_t Bytes;
 };
+
+// An uninitialised buffer of size bytes; MemoryError when memory runs out.
+std::unique_ptr<char[]> AllocateBuffer(size_t size);
 
 // A path or a name as a message shows it: whole up to 200 bytes; a longer one
 // keeps its start and its end (where the file name is) around "…", cut only

@@ -36,7 +36,7 @@ enum class Option {
 // by its own rule.
 enum class Question {
     CreateFolder, // the output folder does not exist
-    ReadNonText,  // the input gave no text the first way
+    ReadNonText,  // the input gave no text when read as text
 };
 
 enum class Answer { Yes, No, Other };

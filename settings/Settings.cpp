@@ -11,9 +11,9 @@
 
 #include "engine/Cp932.h"
 #include "engine/FolderPath.h"
+#include "engine/RegularFile.h"
 #include "engine/SafeFile.h"
 #include "engine/TextEncoding.h"
-#include "settings/FileIo.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsTexts.h"
 

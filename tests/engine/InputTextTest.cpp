@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 
 #include "FakeHost.h"
+#include "ReferenceLines.h"
+#include "engine/LineByLine.h"
 
 namespace segmora {
 namespace {
 
+using test::ReferenceLines;
 using test::TempFolder;
 using test::WriteBytes;
 using Lines = std::vector<std::string>;
@@ -38,39 +41,11 @@ Lines ReadOnce(const std::string &path, InputText &view) {
     return lines;
 }
 
-// The lines of a text by the rules, walked byte by byte: CR LF and LF CR CR
-// are one break each, any other CR or LF a break of its own; the text ends
-// at its first 0 byte.
-Lines ReferenceLines(const std::string &bytes) {
-    const std::string text = bytes.substr(0, bytes.find('\0'));
-    Lines lines;
-    std::string line;
-    bool open = false;
-    for (size_t k = 0; k < text.size(); ++k) {
-        const char c = text[k];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            open = false;
-            if (c == '\r' && text.compare(k + 1, 1, "\n") == 0)
-                ++k;
-            else if (c == '\n' && text.compare(k + 1, 2, "\r\r") == 0)
-                k += 2;
-        } else {
-            line += c;
-            open = true;
-        }
-    }
-    if (open)
-        lines.push_back(line);
-    return lines;
-}
-
 struct LoadCase {
     const char *Name;
     std::string Bytes;
-    Lines Whole;      // the first way
-    Lines LineByLine; // the second way
+    Lines Whole;      // read as text
+    Lines LineByLine; // read line by line
 };
 
 void PrintTo(const LoadCase &c, std::ostream *os) {
@@ -104,10 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"CrLf", "A\r\nB\r\n", {"A", "B"}, {"A", "B"}},
         LoadCase{"FinalBreakBeginsNoLine", "A\r\n\r\n", {"A", ""}, {"A"}},
         LoadCase{"LoneLfAndNoFinalBreak", "A\nB", {"A", "B"}, {"A", "B"}},
-        LoadCase{"LoneCrEndsALineFirstWayOnly", "A\rB\r", {"A", "B"}, {"AB"}},
+        LoadCase{"LoneCrEndsALineAsTextOnly", "A\rB\r", {"A", "B"}, {"AB"}},
         LoadCase{"CrCrLf", "A\r\r\nB", {"A", "", "B"}, {"A", "B"}},
-        LoadCase{
-            "EmptyLinesKeptFirstWayOnly", "A\r\n\r\n\r\nB\r\n", {"A", "", "", "B"}, {"A", "B"}},
+        LoadCase{"EmptyLinesKeptAsTextOnly", "A\r\n\r\n\r\nB\r\n", {"A", "", "", "B"}, {"A", "B"}},
         LoadCase{"NulInThirdLineEndsTheText",
                  "L1\r\nL2\r\nL3a\0L3b\r\nL4\r\n"s,
                  {"L1", "L2", "L3a"},
@@ -137,45 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"CrBeforeNul", "A\nB\r\0C\n"s, {"A", "B"}, {"A", "B"}},
         LoadCase{"NulPaddingOnly", "A\r\n\0\0\0"s, {"A"}, {"A"}}),
     [](const auto &info) { return std::string(info.param.Name); });
-
-TEST(LineBreakCounterTest, CrLfSplitAcrossPiecesIsOneBreak) {
-    LineBreakCounter counter;
-    for (const char *piece : {"A\r", "\nB\r", "\n", "C"})
-        counter.Add(piece, std::strlen(piece));
-    EXPECT_EQ(counter.LineCount(), 3u);
-    EXPECT_FALSE(counter.HasLoneCr());
-    counter.Add("\rD\0E\r", 6);
-    EXPECT_EQ(counter.LineCount(), 4u) << "the text ends at its first 0 byte";
-    EXPECT_TRUE(counter.HasLoneCr());
-    EXPECT_EQ(counter.TextLength(), 9u);
-}
-
-TEST(LineBreakCounterTest, LongTextsCountAndBreakAsLineByLine) {
-    // Long random texts of CR, LF and letters, fed in uneven pieces, against
-    // a plain walk through the bytes.
-    uint32_t seed = 1;
-    for (int round = 0; round < 20; ++round) {
-        std::string text(5000 + round * 997, 'a');
-        for (char &c : text) {
-            seed = seed * 1103515245 + 12345;
-            const uint32_t pick = (seed >> 16) % (round % 2 ? 4 : 40);
-            c = pick == 0 ? '\r' : pick == 1 ? '\n' : 'a';
-        }
-        // Blocks punched with LF CR CR, in half the rounds.
-        for (size_t at = 7; round % 4 < 2 && at + 3 < text.size(); at += 13 + round) {
-            text[at] = '\n';
-            text[at + 1] = text[at + 2] = '\r';
-        }
-        const Lines expected = ReferenceLines(text);
-        LineBreakCounter counter;
-        for (size_t at = 0, piece = 1; at < text.size(); at += piece, piece = piece * 3 % 4099 + 1)
-            counter.Add(text.data() + at, std::min(piece, text.size() - at));
-        EXPECT_EQ(counter.LineCount(), expected.size()) << round;
-        // A text in memory (a file's head in the preview) breaks the same.
-        const std::vector<std::string_view> lines = LinesOf(text);
-        EXPECT_EQ(Lines(lines.begin(), lines.end()), expected) << round;
-    }
-}
 
 TEST(LoadTest, MissingFilesAndSpecialFilesGiveNoLinesEitherWay) {
     TempFolder folder;
@@ -220,9 +155,11 @@ TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
         std::string bytes;
         // Rounds 5 and 6: blocks punched with LF CR CR, throughout or after
         // two pieces of CR LF.
-        const auto fanuc = [&] { return round == 5 || (round == 6 && bytes.size() > 2 * piece); };
+        const auto lfCrCrBlocks = [&] {
+            return round == 5 || (round == 6 && bytes.size() > 2 * piece);
+        };
         while (bytes.size() < 3 * piece + 12345) {
-            if (fanuc()) {
+            if (lfCrCrBlocks()) {
                 const uint32_t pick = next() % 100;
                 bytes +=
                     pick < 5 ? std::string("\n\r\r") : "N" + std::to_string(next()) + " G01\n\r\r";
