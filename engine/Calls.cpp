@@ -194,7 +194,7 @@ void CallCollector::BeginProgram(std::string_view logEntry) {
     Programs.push_back(std::move(program));
 }
 
-void CallCollector::ReadLine(std::string_view line) {
+void CallCollector::RecordCalls(std::string_view line) {
     std::vector<CalledProgram> &calls = Programs.empty() ? CallsBefore : Programs.back().Calls;
     ForEachCall(line, [&](const Call &call) {
         if (CalledHere.insert(call.Program).second)

@@ -151,7 +151,7 @@ public:
     // BeginProgram are the first program's, as those lines go into its file.
     void AddLine(std::string_view line) {
         if (MayHoldCall(line))
-            ReadLine(line);
+            RecordCalls(line);
     }
 
     // The report on everything given so far. Whether a called program is
@@ -159,7 +159,7 @@ public:
     CallReport Report() const;
 
 private:
-    void ReadLine(std::string_view line);
+    void RecordCalls(std::string_view line); // to the current program's calls
 
     std::vector<ProgramCalls> Programs;
     std::vector<CalledProgram> CallsBefore; // of the lines before the first program

@@ -154,12 +154,13 @@ int OpenUnnamed(const std::string &folder) {
 // that a run of a few programs makes few files it does not use (those left
 // at the end are made for nothing).
 constexpr size_t PoolDepth = 16;
-constexpr size_t PoolStart = 16;
+// Files taken, each made on the spot, before the maker thread starts.
+constexpr size_t TakenBeforeMaker = 16;
 
 } // namespace
 
 size_t UnnamedFilePool::Depth() const {
-    return std::min(PoolDepth, 2 + (Taken - PoolStart));
+    return std::min(PoolDepth, 2 + (Taken - TakenBeforeMaker));
 }
 
 UnnamedFilePool::UnnamedFilePool(std::string folder) : Where(std::move(folder)) {
@@ -178,7 +179,7 @@ UnnamedFilePool::~UnnamedFilePool() {
             ::close(fd);
 }
 
-void UnnamedFilePool::Make() {
+void UnnamedFilePool::MakeAhead() {
     std::unique_lock<std::mutex> hold(Lock);
     for (;;) {
         // After a failure nothing more is made until it has been taken.
@@ -201,8 +202,8 @@ int UnnamedFilePool::Take() {
     // The first files are made here and now: a run of a few programs is over
     // before a thread would pay. Then the maker starts on the next ones.
     if (!Worker.joinable()) {
-        if (++Taken == PoolStart && CanNameUnnamedFiles())
-            Worker = std::thread([this] { Make(); });
+        if (++Taken == TakenBeforeMaker && CanNameUnnamedFiles())
+            Worker = std::thread([this] { MakeAhead(); });
         return OpenUnnamed(Where);
     }
     // A file made ahead, or, when the maker has none ready, one made here:

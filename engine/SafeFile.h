@@ -45,7 +45,7 @@ public:
     int Take();
 
 private:
-    void Make();
+    void MakeAhead();     // the maker thread: keeps files ready up to the depth
     size_t Depth() const; // how many files to hold ready
 
     const std::string Where;

@@ -7,8 +7,8 @@ namespace segmora {
 class InputText;
 
 // The main window's view of the loaded input: the whole text, however large,
-// read only, fetched from the input (CP932 lines) as the view scrolls, so
-// that it costs the view no memory.
+// read only, fetched from the input (its lines, shown in the input's
+// encoding) as the view scrolls, so that it costs the view no memory.
 class InputTextView : public LinesView {
     Q_OBJECT
 public:
