@@ -174,8 +174,9 @@ int Divide(const QString &input, const QString &work, const char *split, int run
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     const QString folder = work + QStringLiteral("/out-window");
-    window.inputPathEdit->setText(input);
-    window.outputFolderEdit->setText(folder + QLatin1Char('/'));
+    window.findChild<QLineEdit *>(QStringLiteral("inputPathEdit"))->setText(input);
+    window.findChild<QLineEdit *>(QStringLiteral("outputFolderEdit"))
+        ->setText(folder + QLatin1Char('/'));
     Lateness lateness;
     for (int run = 1; run <= runs; ++run) {
         FreshFolder(work, folder);
@@ -183,7 +184,8 @@ int Divide(const QString &input, const QString &work, const char *split, int run
         boxShown = false;
         const auto start = Clock::now();
         lateness.Start();
-        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("startButton")),
+                          Qt::LeftButton);
         const double stall = lateness.Stop();
         const double windowMs =
             shown.Seen && !boxShown
@@ -212,7 +214,7 @@ int View(const QString &input, const QString &work) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    InputTextView &view = *window.inputView;
+    InputTextView &view = *window.findChild<InputTextView *>(QStringLiteral("inputView"));
     // Loaded as a run loads it, then drawn.
     auto start = Clock::now();
     window.division().LoadInputFile(toNative(input));

@@ -91,13 +91,11 @@ constexpr const char *OutOfMemory = "メモリが足りません";
 } // namespace clitexts
 
 struct Options {
-    std::string Lead = "O";
-    bool PercentAtHead = false;
-    bool PercentAtEnd = false;
-    bool DropEmptyLines = false;
-    bool NumberNames = false;
-    bool SplitGlued = false;
-    int PauseSeconds = 0;
+    DivisionOptions Division = [] {
+        DivisionOptions division;
+        division.LeadLetter = "O";
+        return division;
+    }();
     bool ForceText = false;
     bool CreateFolder = false;
     bool List = false;
@@ -149,7 +147,7 @@ int ParseArguments(int argc, char **argv, Options &options) {
                 return UsageError("--lead takes exactly one character");
             if (lead.size() == 1 && lead[0] >= 'a' && lead[0] <= 'z')
                 lead[0] = static_cast<char>(lead[0] - 'a' + 'A');
-            options.Lead = lead;
+            options.Division.LeadLetter = lead;
         } else if (arg == "--pause") {
             std::string text;
             if (!value(text))
@@ -160,17 +158,17 @@ int ParseArguments(int argc, char **argv, Options &options) {
             if (text.empty() || *end != '\0' || errno == ERANGE || seconds < INT32_MIN ||
                 seconds > INT32_MAX)
                 return UsageError("--pause takes a whole number of seconds");
-            options.PauseSeconds = static_cast<int>(seconds);
+            options.Division.PauseSeconds = static_cast<int>(seconds);
         } else if (arg == "--percent-head") {
-            options.PercentAtHead = true;
+            options.Division.PercentAtHead = true;
         } else if (arg == "--percent-tail") {
-            options.PercentAtEnd = true;
+            options.Division.PercentAtEnd = true;
         } else if (arg == "--drop-empty") {
-            options.DropEmptyLines = true;
+            options.Division.DropEmptyLines = true;
         } else if (arg == "--number") {
-            options.NumberNames = true;
+            options.Division.NumberNames = true;
         } else if (arg == "--split-glued") {
-            options.SplitGlued = true;
+            options.Division.SplitGlued = true;
         } else if (arg == "--force-text") {
             options.ForceText = true;
         } else if (arg == "--create-folder") {
@@ -244,30 +242,8 @@ public:
     bool NonTextRefused = false;
     std::vector<std::string> WouldWrite;
 
-    std::string InputPath() override { return Opts.Input; }
-    std::string OutputFolder() override { return Opts.OutputFolder; }
-    std::string LeadLetter() override { return ToCp932(Opts.Lead); }
-    // The arguments are checked before the run: no field is ever missing.
-    void FieldMissing(RunField) override {}
-    void FolderDeclined() override {}
-    void SetCommandEnabled(RunCommand, bool) override {}
-    bool OptionOn(Option option) override {
-        switch (option) {
-        case Option::PercentAtHead:
-            return Opts.PercentAtHead;
-        case Option::PercentAtEnd:
-            return Opts.PercentAtEnd;
-        case Option::DropEmptyLines:
-            return Opts.DropEmptyLines;
-        case Option::NumberNames:
-            return Opts.NumberNames;
-        case Option::SplitGlued:
-            return Opts.SplitGlued;
-        }
-        return false;
-    }
-    int PauseSeconds() override { return Opts.PauseSeconds; }
-
+    // The arguments are checked before the run: no part of the request is
+    // ever missing, and a declined folder is told by Divide.
     Answer Ask(Question question, const std::string &) override {
         if (question == Question::CreateFolder)
             return Opts.CreateFolder ? Answer::Yes : Answer::No;
@@ -301,10 +277,7 @@ public:
             nanosleep(&wait, nullptr); // a signal ends it early
         }
     }
-    void SetScreenSaver(bool) override {}
     void SetProgressMaximum(int maximum) override { Maximum = maximum; }
-    void SetProgressPosition(int) override {}
-    void SetStatusText(const std::string &) override {}
     void LineDone(int line) override {
         LastLine = line;
         // The clock is read only every few thousand lines: a read per line
@@ -315,8 +288,6 @@ public:
             TakeStopRequests();
         }
     }
-    void SetNameText(const std::string &) override {}
-    void LogCleared() override {}
     void LogAppended(const std::string &line, TextEncoding encoding) override {
         if (Opts.Quiet)
             return;
@@ -325,7 +296,6 @@ public:
         if (Out.BrokenPipe())
             TakeStopRequests();
     }
-    void InputChanged() override {}
     void FileCreated(const std::string &path) override {
         if (Opts.DryRun)
             WouldWrite.push_back(path);
@@ -417,7 +387,7 @@ int Divide(const Options &options, LogOutput &log) {
 
     RunEnd end;
     try {
-        end = division.Run();
+        end = division.Run(RunRequest{options.Input, options.OutputFolder, &options.Division});
     } catch (const FileError &error) {
         host.ClearProgress();
         log.Flush();
@@ -462,7 +432,7 @@ int Divide(const Options &options, LogOutput &log) {
         }
     }
     if (division.ProgramsFound() == 0) {
-        Error(clitexts::Warning + WithPath(clitexts::NoProgramLine, options.Lead));
+        Error(clitexts::Warning + WithPath(clitexts::NoProgramLine, options.Division.LeadLetter));
         return ExitNoProgram;
     }
     return ExitCompleted;

@@ -159,11 +159,9 @@ void Division::ClearLog() {
     Host.LogCleared();
 }
 
-void Division::Restore() {
-    Host.SetScreenSaver(true);
-    Host.SetCommandEnabled(RunCommand::Start, true);
-    Host.SetCommandEnabled(RunCommand::Abort, false);
-    Host.SetCommandEnabled(RunCommand::Exit, true);
+RunEnd Division::End(RunEnd end) {
+    Host.RunStateChanged(RunState::Idle);
+    return end;
 }
 
 bool Division::CheckAbort() {
@@ -176,9 +174,16 @@ bool Division::CheckAbort() {
     Host.SetStatusText({});
     AppendLog(FixedText(texts::LogAborted, LogEncoding));
     Host.SetProgressPosition(0);
-    Host.SetCommandEnabled(RunCommand::Start, true);
-    Host.SetCommandEnabled(RunCommand::Exit, true);
+    Host.RunStateChanged(RunState::Aborted);
     return true;
+}
+
+RunEnd Division::EndAborted(const LineCursor *cursor) {
+    TakeIndex(true); // the whole input stays in view
+    if (cursor)
+        Input.TakeEndFrom(*cursor);
+    ReportAtEnd();
+    return End(StopRequested ? RunEnd::Stopped : RunEnd::Aborted);
 }
 
 void Division::LoadInputFile(const std::string &fileName) {
@@ -290,13 +295,14 @@ void Division::ReportAtEnd() {
 void Division::PauseAfterFile() {
     // PauseSeconds is whole seconds; a negative value means no pause, and the
     // milliseconds stay within what a 32-bit count holds.
-    const long long ms = static_cast<long long>(Host.PauseSeconds()) * 1000;
+    const long long ms = static_cast<long long>(Options->PauseSeconds) * 1000;
     if (ms > 0)
         Host.Pause(static_cast<int>(std::min<long long>(ms, INT_MAX)));
 }
 
-RunEnd Division::Run() {
+RunEnd Division::Run(const RunRequest &request) {
     IsRunning = true;
+    Options = request.Options;
     StopRequested = false;
     ProgramCount = 0;
     CallLines.clear();
@@ -312,31 +318,28 @@ RunEnd Division::Run() {
             Run.Output.UsePool(nullptr);
             Run.Pool.reset();
             Run.IsRunning = false;
+            Run.Options = nullptr;
         }
     } scope{*this};
 
-    Host.SetScreenSaver(false);
     AbortRequested = false;
-    Host.SetCommandEnabled(RunCommand::Abort, true);
+    Host.RunStateChanged(RunState::Checking);
 
-    const std::string outputFolder = Host.OutputFolder();
     bool anyEmpty = false;
     for (const auto &[field, empty] :
-         {std::pair{RunField::InputPath, Host.InputPath().empty()},
-          std::pair{RunField::OutputFolder, outputFolder.empty()},
-          std::pair{RunField::LeadLetter, Host.LeadLetter().empty()}}) {
+         {std::pair{RunField::InputPath, request.InputPath.empty()},
+          std::pair{RunField::OutputFolder, request.OutputFolder.empty()},
+          std::pair{RunField::LeadLetter, Options->LeadLetter.empty()}}) {
         if (empty) {
             Host.FieldMissing(field);
             anyEmpty = true;
         }
     }
-    if (anyEmpty) {
-        Restore();
-        return RunEnd::FieldEmpty;
-    }
+    if (anyEmpty)
+        return End(RunEnd::FieldEmpty);
 
     // The root "/" becomes the empty folder, which is taken as existing.
-    OutputFolder = WithoutTrailingSeparator(outputFolder);
+    OutputFolder = WithoutTrailingSeparator(request.OutputFolder);
     InputPathLoaded.clear();
     if (!OutputFolder.empty() && !FolderExists(OutputFolder)) {
         // A file in the way is said to be one; offering to create the folder
@@ -350,28 +353,22 @@ RunEnd Division::Run() {
             CreateOutputFolder();
         } else if (LastAnswer == Answer::No) {
             Host.FolderDeclined();
-            Restore();
-            return RunEnd::FolderDeclined;
+            return End(RunEnd::FolderDeclined);
         }
     }
 
     Input.Clear();
     Host.InputChanged();
     ClearLog();
-    Host.SetCommandEnabled(RunCommand::Start, false);
-    Host.SetCommandEnabled(RunCommand::Exit, false);
-    Host.SetNameText(texts::NameLabel); // followed by the name text, always empty
+    Host.RunStateChanged(RunState::Dividing);
 
     LogEncoding = TextEncoding::Cp932;
-    OpenInputFile(Host.InputPath());
+    OpenInputFile(request.InputPath);
     if (Input.EncodingKnown())
         UseEncoding(Input.Encoding());
     AppendLog(FixedText(texts::LogHeader, LogEncoding));
-    if (CheckAbort()) {
-        TakeIndex(true); // the whole input stays in view
-        ReportAtEnd();
-        return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
-    }
+    if (CheckAbort())
+        return EndAborted();
     return Scan();
 }
 
@@ -380,8 +377,10 @@ RunEnd Division::Scan() {
     Host.SetProgressMaximum(static_cast<int>(std::min<size_t>(Input.LineCount(), INT_MAX)));
     BytesRead = 0;
     Host.SetProgressPosition(0);
-    // The lead letter is read once, just before the scan.
-    const std::string lead = Host.LeadLetter();
+    // The lead letter is read once, just before the scan, and compared as
+    // CP932 bytes; the output files take the input's extension.
+    const std::string lead = ToCp932(Options->LeadLetter);
+    const std::string inputExtension = ExtractFileExt(InputPathLoaded);
 
     // Each program goes into its file as it is read, piece by piece, so that
     // neither the input nor a program has to fit in memory. The writer holds
@@ -403,7 +402,7 @@ RunEnd Division::Scan() {
         Host.Pump(); // at least once a piece, whatever the lines' lengths
     };
     const auto finishFile = [&] {
-        if (Host.OptionOn(Option::PercentAtEnd))
+        if (Options->PercentAtEnd)
             writer.AddCopy("%\r\n");
         writer.Flush();
         if (!DryRun)
@@ -436,8 +435,7 @@ RunEnd Division::Scan() {
         std::string_view rest = WithoutLeadingControls(inputLine);
         for (;;) {
             size_t glued = std::string_view::npos;
-            if (lead.size() == 1 && Host.OptionOn(Option::SplitGlued) &&
-                MayHoldGluedProgram(rest, lead.front()))
+            if (lead.size() == 1 && Options->SplitGlued && MayHoldGluedProgram(rest, lead.front()))
                 glued = GluedProgramStart(rest, lead.front());
             const std::string_view line = rest.substr(0, glued);
             const bool lastPiece = glued == std::string_view::npos;
@@ -458,21 +456,16 @@ RunEnd Division::Scan() {
                     PauseAfterFile();
                     Host.Pump();
                     OutputFileName.clear();
-                    if (CheckAbort()) {
-                        TakeIndex(true); // the whole input stays in view
-                        Input.TakeEndFrom(cursor);
-                        ReportAtEnd();
-                        return StopRequested ? RunEnd::Stopped : RunEnd::Aborted;
-                    }
+                    if (CheckAbort())
+                        return EndAborted(&cursor);
                 }
                 char suffix[24] = "";
-                if (Host.OptionOn(Option::NumberNames))
+                if (Options->NumberNames)
                     std::snprintf(suffix, sizeof suffix, "_%03d", filesBegun + 1);
                 OutputFileName = OutputFolder + PathSeparator +
-                                 OutputFileNameFor(Log.back(), LogEncoding, suffix,
-                                                   ExtractFileExt(Host.InputPath()));
+                                 OutputFileNameFor(Log.back(), LogEncoding, suffix, inputExtension);
                 CreateOutputFile();
-                if (Host.OptionOn(Option::PercentAtHead))
+                if (Options->PercentAtHead)
                     writer.AddCopy("%\r\n");
                 ++filesBegun;
                 ProgramCount = static_cast<std::size_t>(filesBegun);
@@ -480,7 +473,7 @@ RunEnd Division::Scan() {
             if (calls)
                 calls->AddLine(line);
             // A "%" line is never copied; an empty line only while DropEmptyLines is off.
-            if (line.empty() ? !Host.OptionOn(Option::DropEmptyLines) : line.front() != '%') {
+            if (line.empty() ? !Options->DropEmptyLines : line.front() != '%') {
                 // The lines before the first program-number line go into the
                 // first file, which gets its name at that line.
                 if (filesBegun == 0 && !DryRun)
@@ -516,19 +509,16 @@ RunEnd Division::Scan() {
     Host.SetStatusText({});
     Host.Pump();
     ReportAtEnd();
-    if (StopRequested) {
-        Restore();
-        return RunEnd::Stopped;
-    }
+    if (StopRequested)
+        return End(RunEnd::Stopped);
 
     if (calls)
         CallLines = CallReportLines(calls->Report(), LogEncoding);
     Input.Clear();
     Host.InputChanged();
-    Host.SetScreenSaver(true);
+    Host.RunStateChanged(RunState::Completed);
     Host.ShowResult(Log, LogEncoding);
-    Restore();
-    return RunEnd::Completed;
+    return End(RunEnd::Completed);
 }
 
 } // namespace segmora

@@ -53,20 +53,18 @@ class Division {
 public:
     explicit Division(RunHost &host) : Host(host) {}
 
-    // The whole run: checks, loading, line scan, hand-off. Returns how it
-    // ended; throws FileError when the output folder or an output file
-    // cannot be made or written (the files written before stay, the file
-    // being written is never left behind cut short; the host restores its
-    // controls).
-    RunEnd Run();
+    // The whole run: checks, loading, line scan, hand-off. request.Options
+    // must stay alive until Run returns. Returns how it ended; throws
+    // FileError when the output folder or an output file cannot be made or
+    // written (the files written before stay, the file being written is
+    // never left behind cut short; the host puts its controls back itself).
+    RunEnd Run(const RunRequest &request);
 
-    // Loads the file into Input, counted and indexed at once, asking
-    // whether to read a non-text file line by line.
+    // Loads the file into Input outside a run (counted and indexed at once,
+    // serving the host's pump meanwhile), asking whether to read a file
+    // without text line by line; for a view of an input without dividing
+    // it. A run opens its input itself.
     void LoadInputFile(const std::string &fileName);
-
-    // When an abort or a stop was requested: shows the abort notice (not for
-    // a stop), logs the abort mark and gives Start and Exit back; true then.
-    bool CheckAbort();
 
     // The Abort command: the run stops at its next abort check.
     void RequestAbort() { AbortRequested = true; }
@@ -122,16 +120,25 @@ public:
     TextEncoding LogEncoding = TextEncoding::Cp932;
 
 private:
+    // When an abort or a stop was requested: tells the abort notice (not
+    // for a stop), logs the abort mark and goes to RunState::Aborted; true
+    // then.
+    bool CheckAbort();
     void AppendLog(std::string line);
     // Writes bytes as the file name into the last run's output folder,
     // atomically, refusing what WriteListLog refuses.
     void WriteBesideTheOutput(const char *name, std::string_view bytes) const;
-    void Restore();
+    // The run is over: RunState::Idle, and how it ended.
+    RunEnd End(RunEnd end);
     void CreateOutputFolder();
     void CreateOutputFile();
     void PauseAfterFile();
     void ReportAtEnd();
     RunEnd Scan();
+    // After an abort check took effect: the whole input indexed for the
+    // view (with what the scan's cursor learnt of its end, when it began),
+    // the end reported.
+    RunEnd EndAborted(const LineCursor *cursor = nullptr);
     // Opens the file into Input for the run: to be read once, and counted
     // and indexed meanwhile on a thread of its own (unless ReadOnce).
     void OpenInputFile(const std::string &fileName);
@@ -146,6 +153,7 @@ private:
     void UseEncoding(TextEncoding encoding);
 
     RunHost &Host;
+    const DivisionOptions *Options = nullptr; // the running request's
     bool StopRequested = false;
     bool IsRunning = false;
     OutputFile Output;                     // the file of the program being collected

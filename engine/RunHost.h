@@ -5,106 +5,109 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/RunRequest.h"
 #include "engine/TextEncoding.h"
 
 namespace segmora {
 
-// What a run must be given before it can start.
+// A part of the request that must not be empty for a run to start.
 enum class RunField {
-    InputPath,    // the file to divide (native path bytes)
-    OutputFolder, // where the program files go (native path bytes)
-    LeadLetter,   // the first byte of a program-number line (CP932 bytes)
+    InputPath,    // RunRequest::InputPath
+    OutputFolder, // RunRequest::OutputFolder
+    LeadLetter,   // DivisionOptions::LeadLetter
 };
 
-// The commands whose availability follows the run.
-enum class RunCommand {
-    Start, // start a run
-    Abort, // ask the run to stop at its next abort check
-    Exit,  // end the program
-};
-
-// The division options, read afresh at every use.
-enum class Option {
-    PercentAtHead,  // a "%" line at the head of every output file
-    PercentAtEnd,   // a "%" line at the end of every output file
-    DropEmptyLines, // leave empty lines out
-    NumberNames,    // add the file's sequence number to its name
-    SplitGlued,     // a program-number line glued after M30/M99/M02 ends the line there
+// Where a run stands, for a host that lets a person start, abort and leave
+// (Start, Abort and Exit in the window) and holds off the screen saver while
+// a run works.
+enum class RunState {
+    // The run has begun and checks its request and output folder (it may
+    // ask whether to create the folder): it can be aborted; Start and Exit
+    // stay as they were; the screen saver is held off.
+    Checking,
+    // The checks passed and the run divides: Start and Exit are no longer
+    // available, Abort is; the log and the input were emptied.
+    Dividing,
+    // An abort or a stop took effect at an abort check: Start and Exit are
+    // available again, before the run has quite ended (the rest of the input
+    // is still indexed for the view).
+    Aborted,
+    // Every program is written and the result is about to be handed over
+    // (ShowResult): the screen saver is allowed again.
+    Completed,
+    // The run is over, however it ended (a thrown FileError aside): Start
+    // and Exit available, Abort not, the screen saver allowed.
+    Idle,
 };
 
 // The run's two questions, so that a host without a window can answer each
 // by its own rule.
 enum class Question {
     CreateFolder, // the output folder does not exist
-    ReadNonText,  // the input gave no text when read as text
+    ReadNonText,  // the input holds no text read as a whole (it starts at a NUL
+                  // byte, or is empty or unreadable): read it line by line?
 };
 
 enum class Answer { Yes, No, Other };
 
-// Everything a division run needs from its surroundings. The window
-// implements it with Qt, the command line with a terminal, tests with a fake.
-// All texts meant for a person (questions, messages, status) are UTF-8; log
-// lines are CP932 bytes; paths are native (UTF-8) bytes.
+// What a division run tells and asks whatever runs it, while it runs. What
+// the run is to do comes with the request (RunRequest), not from here. The
+// window implements it with Qt, the command line with a terminal, tests with
+// a fake; a host leaves out what it has no use for (the defaults do
+// nothing).
 //
-// The run calls these on its own thread only; nothing here may be called
-// from another thread.
+// All texts meant for a person (questions, messages, status) are UTF-8; log
+// lines are in the encoding given with them; paths are native (UTF-8)
+// bytes. The run calls these on its own thread only; nothing here may be
+// called from another thread.
 class RunHost {
 public:
     virtual ~RunHost() = default;
 
-    // What to divide. Each is read once at the start of a run; the input
-    // path is read again at every program change, since its extension ends
-    // the names of the files begun after it.
-    virtual std::string InputPath() = 0;
-    virtual std::string OutputFolder() = 0;
-    virtual std::string LeadLetter() = 0;
-
-    // The run did not start because this field was empty; called for every
-    // empty field, in the order above.
-    virtual void FieldMissing(RunField field) = 0;
+    // The run did not start because this part of the request was empty;
+    // called for every empty part, in the order of RunField.
+    virtual void FieldMissing(RunField field) { (void)field; }
     // The run did not start because the user would not have the missing
     // output folder created.
-    virtual void FolderDeclined() = 0;
+    virtual void FolderDeclined() {}
 
-    // Which commands a person may give at this point of the run.
-    virtual void SetCommandEnabled(RunCommand command, bool enabled) = 0;
+    // The run went on to state (see RunState for the order).
+    virtual void RunStateChanged(RunState state) { (void)state; }
 
-    // Settings the run reads at each use.
-    virtual bool OptionOn(Option option) = 0;
-    virtual int PauseSeconds() = 0; // pause after each written file
-
-    // Modal boxes. Ask shows the Yes/No warning box (caption "警告"); Tell
-    // shows an OK box with the stop icon and returns when it is closed.
+    // Ask puts a Yes/No warning (caption "警告") to the user; Tell shows an
+    // OK message with the stop icon and returns when it is closed.
     virtual Answer Ask(Question question, const std::string &text) = 0;
-    virtual void Tell(const std::string &text, const std::string &caption) = 0;
+    virtual void Tell(const std::string &text, const std::string &caption) {
+        (void)text;
+        (void)caption;
+    }
 
     // Runs pending user input (Abort, menus, fields) and repaints.
-    virtual void Pump() = 0;
-    // Blocks for the given milliseconds without pumping.
+    virtual void Pump() {}
+    // Blocks for the given milliseconds without pumping (the pause after a
+    // written file; only called when the options ask for one).
     virtual void Pause(int milliseconds) = 0;
-    // Screen saver allowed (true) or held off (false).
-    virtual void SetScreenSaver(bool active) = 0;
 
     // Progress display: the bar runs from 0 to maximum.
-    virtual void SetProgressMaximum(int maximum) = 0;
-    virtual void SetProgressPosition(int position) = 0;
-    virtual void SetStatusText(const std::string &text) = 0;
+    virtual void SetProgressMaximum(int maximum) { (void)maximum; }
+    virtual void SetProgressPosition(int position) { (void)position; }
+    virtual void SetStatusText(const std::string &text) { (void)text; }
     // Line i of the input is done: progress position i, the status text
     // StatusLineText(i), then a pump, in that order. A host may coalesce the
     // display and the pump as long as it serves them regularly.
-    virtual void LineDone(int line) = 0;
+    virtual void LineDone(int line) { (void)line; }
 
-    // The name text shown above the input.
-    virtual void SetNameText(const std::string &text) = 0;
-
-    // Log and input changes, for display.
-    virtual void LogCleared() = 0;
+    // The log was emptied.
+    virtual void LogCleared() {}
     // A log line, in encoding (the input's, once it is known; CP932 until
     // then, which ASCII and the fixed lines are either way).
-    virtual void LogAppended(const std::string &line, TextEncoding encoding) = 0;
+    virtual void LogAppended(const std::string &line, TextEncoding encoding) {
+        (void)line;
+        (void)encoding;
+    }
     // The loaded input was replaced or emptied (Division::Input holds it).
     // After a load the display shows the top of the text.
-    virtual void InputChanged() = 0;
+    virtual void InputChanged() {}
 
     // An output file was begun (or, in a dry run, would have been).
     virtual void FileCreated(const std::string &path) { (void)path; }
@@ -119,19 +122,26 @@ public:
     // Output files that one run created twice: the earlier program in each was
     // replaced by the later one. Called once per run, before the result, only
     // when the list is not empty.
-    virtual void FilesCreatedAgain(const std::vector<std::string> &paths) = 0;
+    virtual void FilesCreatedAgain(const std::vector<std::string> &paths) { (void)paths; }
     // The text of the input ended at a NUL byte (position from 1) while data
     // follows it: bytesNotRead bytes from the NUL to the end were not
     // divided. Called once per run, before the result, when it happened;
     // text is the message for a person (UTF-8).
     virtual void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
-                                 const std::string &text) = 0;
+                                 const std::string &text) {
+        (void)position;
+        (void)bytesNotRead;
+        (void)text;
+    }
 
     // Hand-off of a completed run: the whole log (lines in encoding, the
     // input's; header and closing line included). The window fills its
     // result viewer and shows it modally; this returns when the viewer is
     // closed.
-    virtual void ShowResult(const std::vector<std::string> &log, TextEncoding encoding) = 0;
+    virtual void ShowResult(const std::vector<std::string> &log, TextEncoding encoding) {
+        (void)log;
+        (void)encoding;
+    }
 };
 
 } // namespace segmora

@@ -75,38 +75,15 @@ const std::string &Folder() {
 
 class FuzzHost : public segmora::RunHost {
 public:
-    std::string Input;
-    unsigned Options = 0; // bit n on: Option n on (from the first input byte)
     // Every version each name was predicted to get, in order.
     std::map<std::string, std::vector<std::string>> Predicted;
     std::string Unnamed;    // bytes of the first file before its name is known
     bool Predicting = true; // the dry run, as against the real one
 
-    std::string InputPath() override { return Input; }
-    std::string OutputFolder() override { return Folder(); }
-    std::string LeadLetter() override { return "O"; }
-    void FieldMissing(segmora::RunField) override {}
-    void FolderDeclined() override {}
-    void SetCommandEnabled(segmora::RunCommand, bool) override {}
-    bool OptionOn(segmora::Option option) override {
-        return (Options >> static_cast<unsigned>(option)) & 1u;
-    }
-    int PauseSeconds() override { return 0; }
     segmora::Answer Ask(segmora::Question, const std::string &) override {
         return segmora::Answer::Yes;
     }
-    void Tell(const std::string &, const std::string &) override {}
-    void Pump() override {}
-    void Pause(int) override {}
-    void SetScreenSaver(bool) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetStatusText(const std::string &) override {}
-    void LineDone(int) override {}
-    void SetNameText(const std::string &) override {}
-    void LogCleared() override {}
-    void LogAppended(const std::string &, segmora::TextEncoding) override {}
-    void InputChanged() override {}
+    void Pause(int) override {} // the options ask for no pause
     void FileCreated(const std::string &path) override {
         const std::string prefix = Folder() + "/";
         if (path.rfind(prefix, 0) != 0 || path.find('/', prefix.size()) != std::string::npos ||
@@ -124,10 +101,20 @@ public:
         else
             Predicted[path].back() += bytes;
     }
-    void FilesCreatedAgain(const std::vector<std::string> &) override {}
-    void InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &) override {}
-    void ShowResult(const std::vector<std::string> &, segmora::TextEncoding) override {}
 };
+
+// The options from the first input byte: bit 0 PercentAtHead, 1
+// PercentAtEnd, 2 DropEmptyLines, 3 NumberNames, 4 SplitGlued.
+segmora::DivisionOptions OptionsFrom(unsigned bits) {
+    segmora::DivisionOptions options;
+    options.PercentAtHead = (bits & 1u) != 0;
+    options.PercentAtEnd = (bits & 2u) != 0;
+    options.DropEmptyLines = (bits & 4u) != 0;
+    options.NumberNames = (bits & 8u) != 0;
+    options.SplitGlued = (bits & 16u) != 0;
+    options.LeadLetter = "O";
+    return options;
+}
 
 std::string ReadFile(const std::string &path) {
     std::string bytes;
@@ -152,17 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(file);
 
     FuzzHost host;
-    host.Input = path;
-    host.Options = size > 0 ? data[0] : 0;
+    const segmora::DivisionOptions options = OptionsFrom(size > 0 ? data[0] : 0);
+    const segmora::RunRequest request{path, Folder(), &options};
     segmora::Division dry(host);
     dry.DryRun = true;
-    dry.Run();
+    dry.Run(request);
 
     segmora::Division real(host);
     host.Predicting = false;
     bool completed = true;
     try {
-        real.Run();
+        real.Run(request);
     } catch (const segmora::FileError &) {
         completed = false; // a name the file system refuses: the files before stay
     }

@@ -8,9 +8,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +20,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
-#include <QTimer>
 
 #include "engine/FolderPath.h"
 #include "engine/Texts.h"
@@ -80,7 +77,8 @@ QAction *separator(QMenu *menu, const char *name) {
 
 MainWindow::MainWindow(std::string settingsPath, const QStringList &arguments,
                        const MainWindowPlugins &plugins, QWidget *parent)
-    : QMainWindow(parent), plugins(plugins), settingsFile(std::move(settingsPath)) {
+    : QMainWindow(parent), runHost(*this, settings, this->plugins), plugins(plugins),
+      settingsFile(std::move(settingsPath)) {
     setObjectName(QStringLiteral("mainWindow"));
     // A single fixed border with the minimise box and no maximise box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -116,11 +114,13 @@ void MainWindow::buildMenu() {
         item->setCheckable(true);
     // A checkable item has flipped its own check mark when it triggers; the
     // option takes its new value from it.
-    connect(percentAtHeadAction, &QAction::triggered, this, &MainWindow::togglePercentAtHead);
-    connect(percentAtEndAction, &QAction::triggered, this, &MainWindow::togglePercentAtEnd);
-    connect(dropEmptyLinesAction, &QAction::triggered, this, &MainWindow::toggleDropEmptyLines);
-    connect(numberNamesAction, &QAction::triggered, this, &MainWindow::toggleNumberNames);
-    connect(splitGluedAction, &QAction::triggered, this, &MainWindow::toggleSplitGlued);
+    for (const auto &[item, option] :
+         {std::pair{percentAtHeadAction, &DivisionOptions::PercentAtHead},
+          std::pair{percentAtEndAction, &DivisionOptions::PercentAtEnd},
+          std::pair{dropEmptyLinesAction, &DivisionOptions::DropEmptyLines},
+          std::pair{numberNamesAction, &DivisionOptions::NumberNames},
+          std::pair{splitGluedAction, &DivisionOptions::SplitGlued}})
+        connect(item, &QAction::triggered, this, [this, item, option] { setOption(option, item); });
 
     settingsMenu = bar->addMenu(uiText(mainwindowtexts::SettingsMenu));
     settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
@@ -169,11 +169,13 @@ void MainWindow::buildControls() {
     // a validator of typed text, not a maximum length that would cut it.
     leadLetterEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".?")), leadLetterEdit));
-    // The lead letter is shown, and read by the run, in upper case.
+    // The lead letter is shown, and given to the run, in upper case.
     connect(leadLetterEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
         const QString upper = text.toUpper();
         if (upper != text)
             leadLetterEdit->setText(upper);
+        else
+            runOptions.LeadLetter = toNative(text);
     });
     outputFolderEdit->installEventFilter(this);
 
@@ -239,6 +241,19 @@ void MainWindow::buildControls() {
     statusLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusLabel->setGeometry(100, 2, ClientWidth - 100, StatusBarHeight - 2);
     setStatusBar(runStatusBar);
+
+    RunControls controls;
+    controls.inputPathEdit = inputPathEdit;
+    controls.outputFolderEdit = outputFolderEdit;
+    controls.leadLetterEdit = leadLetterEdit;
+    controls.startButton = startButton;
+    controls.abortButton = abortButton;
+    controls.exitButton = exitButton;
+    controls.nameLabel = nameLabel;
+    controls.statusLabel = statusLabel;
+    controls.inputView = inputView;
+    controls.logView = logView;
+    runHost.attach(controls);
 }
 
 // --- Start-up, show, close -------------------------------------------------
@@ -248,11 +263,13 @@ void MainWindow::loadSettingsAndArguments(const QStringList &arguments) {
     LoadSettings(settingsFile, settings, position);
     move(position.Left, position.Top);
 
-    percentAtHeadAction->setChecked(settings.PercentAtHead);
-    percentAtEndAction->setChecked(settings.PercentAtEnd);
-    dropEmptyLinesAction->setChecked(settings.DropEmptyLines);
-    numberNamesAction->setChecked(settings.NumberNames);
-    splitGluedAction->setChecked(settings.SplitGlued);
+    percentAtHeadAction->setChecked(settings.Division.PercentAtHead);
+    percentAtEndAction->setChecked(settings.Division.PercentAtEnd);
+    dropEmptyLinesAction->setChecked(settings.Division.DropEmptyLines);
+    numberNamesAction->setChecked(settings.Division.NumberNames);
+    splitGluedAction->setChecked(settings.Division.SplitGlued);
+    runOptions = settings.Division;
+    runOptions.LeadLetter = toNative(leadLetterEdit->text());
 
     openFilter = BuildOpenFilter(settings.UserType1Name, settings.UserType1Mask,
                                  settings.UserType2Name, settings.UserType2Mask);
@@ -283,11 +300,12 @@ void MainWindow::finishFirstShow() {
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->show();
+    runHost.attachProgressBar(progressBar);
 
     setAcceptDrops(true);
     if (!commandLineTaken)
         outputFolderEdit->setText(fromNative(settings.ChosenOutputFolder));
-    leadLetterEdit->setText(uiText(settings.LeadLetter));
+    leadLetterEdit->setText(uiText(settings.Division.LeadLetter));
     version = mainwindowtexts::ProgramVersion;
     setWindowTitle(uiText(mainwindowtexts::CaptionPrefix) + uiText(version));
 }
@@ -308,9 +326,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         // The run stops at its next abort check (after the file in hand is
         // written whole) or at its end; startDivision then closes the window.
         divisionRun.RequestStop();
-        closeAfterRun = true;
-        if (pauseLoop)
-            pauseLoop->quit();
+        runHost.closeRequested();
         event->ignore();
         return;
     }
@@ -329,7 +345,7 @@ void MainWindow::saveBeforeClose() {
         else
             Prompt::standardError(this, message);
     }
-    SetScreenSaver(true);
+    runHost.setScreenSaver(true);
 }
 
 void MainWindow::closeForSystem() {
@@ -351,10 +367,8 @@ void MainWindow::takeInFile(const QString &path) {
     settings.LastInputFolder = ExtractFileDir(native);
 }
 
-QMessageBox::StandardButton MainWindow::confirm(const QString &text) {
-    lastAnswer =
-        Prompt::ok(this, text, uiText(mainwindowtexts::ConfirmCaption), QMessageBox::Critical);
-    return lastAnswer;
+void MainWindow::confirm(const QString &text) {
+    Prompt::ok(this, text, uiText(mainwindowtexts::ConfirmCaption), QMessageBox::Critical);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event) {
@@ -382,21 +396,17 @@ void MainWindow::takeDroppedFiles(const QList<QUrl> &items) {
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == outputFolderEdit && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (text.size() == 1) {
-            QChar key = text.front();
-            filterOutputFolderKey(key);
-            if (key.isNull())
-                return true;
-        }
+        if (text.size() == 1 && refuseOutputFolderKey(text.front()))
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::filterOutputFolderKey(QChar &key) {
-    if (!key.isNull() && uiText(mainwindowtexts::RefusedInFolder).contains(key)) {
-        key = QChar();
-        confirm(uiText(mainwindowtexts::RefusedCharMessage));
-    }
+bool MainWindow::refuseOutputFolderKey(QChar key) {
+    if (key.isNull() || !uiText(mainwindowtexts::RefusedInFolder).contains(key))
+        return false;
+    confirm(uiText(mainwindowtexts::RefusedCharMessage));
+    return true;
 }
 
 void MainWindow::chooseInputFile() {
@@ -471,64 +481,43 @@ void MainWindow::chooseOutputFolder() {
 void MainWindow::startDivision() {
     if (divisionRun.Running())
         return;
-    pumpTimer.start();
-    pendingLine = 0;
+    runHost.beginRun();
     try {
-        const RunEnd end = divisionRun.Run();
-        flushDisplay();
-        if (end == RunEnd::Stopped)
-            restoreAfterFailure();
+        // The fields as they stand; the options stay live, so that a menu
+        // item toggled during the run applies from then on.
+        divisionRun.Run(RunRequest{toNative(inputPathEdit->text()),
+                                   toNative(outputFolderEdit->text()), &runOptions});
+        runHost.flushDisplay();
     } catch (const std::exception &error) {
         // A failed file operation (or memory running out) ended the run: the
         // controls come back as after any end of a run, the log stays as it
         // was, and the error is shown.
-        flushDisplay();
-        restoreAfterFailure();
+        runHost.flushDisplay();
+        runHost.restoreAfterFailure();
         // Shown also when a close request is waiting: a program that could
         // not be written is never passed over in silence.
         Prompt::standardError(this, QString::fromUtf8(error.what()));
     }
-    if (closeAfterRun) {
-        closeAfterRun = false;
+    if (runHost.closeRequestWaiting()) {
+        runHost.closeHandled();
         close();
     }
-}
-
-void MainWindow::restoreAfterFailure() {
-    SetScreenSaver(true);
-    startButton->setEnabled(true);
-    abortButton->setEnabled(false);
-    exitButton->setEnabled(true);
-    SetStatusText({});
-    SetProgressPosition(0);
 }
 
 void MainWindow::abortDivision() {
     divisionRun.RequestAbort();
     abortButton->setEnabled(false);
-    SetScreenSaver(true);
-    if (pauseLoop)
-        pauseLoop->quit();
+    runHost.setScreenSaver(true);
+    runHost.abortClicked();
 }
 
 void MainWindow::exitProgram() {
     close();
 }
 
-void MainWindow::togglePercentAtHead() {
-    settings.PercentAtHead = percentAtHeadAction->isChecked();
-}
-void MainWindow::togglePercentAtEnd() {
-    settings.PercentAtEnd = percentAtEndAction->isChecked();
-}
-void MainWindow::toggleDropEmptyLines() {
-    settings.DropEmptyLines = dropEmptyLinesAction->isChecked();
-}
-void MainWindow::toggleNumberNames() {
-    settings.NumberNames = numberNamesAction->isChecked();
-}
-void MainWindow::toggleSplitGlued() {
-    settings.SplitGlued = splitGluedAction->isChecked();
+void MainWindow::setOption(bool DivisionOptions::*option, QAction *item) {
+    settings.Division.*option = item->isChecked();
+    runOptions.*option = item->isChecked();
 }
 
 void MainWindow::editFileTypes() {
@@ -553,221 +542,6 @@ void MainWindow::writeMail() {
 void MainWindow::showVersion() {
     if (plugins.versionBox)
         plugins.versionBox();
-}
-
-// --- The run's host -------------------------------------------------------
-
-std::string MainWindow::InputPath() {
-    return toNative(inputPathEdit->text());
-}
-
-std::string MainWindow::OutputFolder() {
-    return toNative(outputFolderEdit->text());
-}
-
-std::string MainWindow::LeadLetter() {
-    return toCp932Bytes(leadLetterEdit->text());
-}
-
-void MainWindow::FieldMissing(RunField field) {
-    // Called for every empty field in turn: the focus ends on the last one.
-    switch (field) {
-    case RunField::InputPath:
-        inputPathEdit->setFocus();
-        break;
-    case RunField::OutputFolder:
-        outputFolderEdit->setFocus();
-        break;
-    case RunField::LeadLetter:
-        leadLetterEdit->setFocus();
-        break;
-    }
-}
-
-void MainWindow::FolderDeclined() {
-    outputFolderEdit->setText(fromNative(settings.ChosenOutputFolder));
-}
-
-void MainWindow::SetCommandEnabled(RunCommand command, bool enabled) {
-    switch (command) {
-    case RunCommand::Start:
-        startButton->setEnabled(enabled);
-        break;
-    case RunCommand::Abort:
-        abortButton->setEnabled(enabled);
-        break;
-    case RunCommand::Exit:
-        exitButton->setEnabled(enabled);
-        break;
-    }
-}
-
-bool MainWindow::OptionOn(Option option) {
-    switch (option) {
-    case Option::PercentAtHead:
-        return settings.PercentAtHead;
-    case Option::PercentAtEnd:
-        return settings.PercentAtEnd;
-    case Option::DropEmptyLines:
-        return settings.DropEmptyLines;
-    case Option::NumberNames:
-        return settings.NumberNames;
-    case Option::SplitGlued:
-        return settings.SplitGlued;
-    }
-    return false;
-}
-
-Answer MainWindow::Ask(Question, const std::string &text) {
-    // A close request is waiting for the run to stop: no further question.
-    if (closeAfterRun)
-        return Answer::No;
-    flushDisplay();
-    PromptRequest request;
-    request.parent = this;
-    request.text = uiText(text);
-    request.caption = uiText(texts::WarningCaption);
-    request.icon = QMessageBox::Warning;
-    request.yesNo = true;
-    request.position = frameGeometry().topLeft() + QPoint(50, 50);
-    lastAnswer = Prompt::show(request);
-    if (lastAnswer == QMessageBox::Yes)
-        return Answer::Yes;
-    if (lastAnswer == QMessageBox::No)
-        return Answer::No;
-    return Answer::Other;
-}
-
-void MainWindow::Tell(const std::string &text, const std::string &caption) {
-    flushDisplay();
-    lastAnswer = Prompt::ok(this, uiText(text), uiText(caption), QMessageBox::Critical);
-}
-
-// The run offers a pump after every input line and after every file. Serving
-// each would cost more than the division itself on a large input, so pending
-// input and repaints are served at most every pumpIntervalMs; the display
-// state in between (log lines, the line done) is kept and shown, in the
-// order the run produced it, at the next pump served.
-void MainWindow::Pump() {
-    if (!pumpTimer.isValid() || pumpTimer.elapsed() >= pumpIntervalMs)
-        servePump();
-}
-
-void MainWindow::LineDone(int line) {
-    pendingLine = line;
-    // The clock is looked at every so many lines: a look per line would
-    // cost more than the line (the run also pumps at every piece it reads).
-    if (pumpIntervalMs == 0 || (line & 1023) == 0)
-        Pump();
-}
-
-void MainWindow::servePump() {
-    flushDisplay();
-    QCoreApplication::processEvents();
-    pumpTimer.start();
-}
-
-void MainWindow::flushDisplay() {
-    if (!pendingLog.isEmpty()) {
-        logView->appendLines(pendingLog);
-        pendingLog.clear();
-    }
-    if (pendingLine > 0) {
-        if (progressBar)
-            progressBar->setValue(pendingLine);
-        statusLabel->setText(uiText(StatusLineText(pendingLine)));
-        pendingLine = 0;
-    }
-}
-
-void MainWindow::Pause(int milliseconds) {
-    flushDisplay();
-    // The window keeps answering during the pause, so that Abort or a close
-    // request cuts it short.
-    if (divisionRun.AbortRequested || closeAfterRun)
-        return;
-    QEventLoop loop;
-    pauseLoop = &loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    pauseLoop = nullptr;
-}
-
-void MainWindow::SetScreenSaver(bool active) {
-    screenSaverOn = active;
-    screenSaver.setActive(active);
-}
-
-void MainWindow::SetProgressMaximum(int maximum) {
-    // A maximum not known yet (0: a large input is still being counted, or
-    // an empty one) shows an empty bar; Qt would animate a range of 0 to 0
-    // as a busy bar.
-    if (progressBar)
-        progressBar->setRange(0, std::max(maximum, 1));
-}
-
-void MainWindow::SetProgressPosition(int position) {
-    pendingLine = 0; // a later setting than any line still to be shown
-    if (progressBar)
-        progressBar->setValue(position);
-}
-
-void MainWindow::SetStatusText(const std::string &text) {
-    pendingLine = 0;
-    statusLabel->setText(uiText(text));
-}
-
-void MainWindow::SetNameText(const std::string &text) {
-    nameLabel->setText(uiText(text));
-    nameLabel->adjustSize();
-}
-
-void MainWindow::LogCleared() {
-    pendingLog.clear();
-    logView->clear();
-}
-
-void MainWindow::LogAppended(const std::string &line, TextEncoding encoding) {
-    pendingLog.append(fromInputBytes(line, encoding));
-}
-
-void MainWindow::InputChanged() {
-    inputView->refresh();
-}
-
-void MainWindow::FilesCreatedAgain(const std::vector<std::string> &paths) {
-    if (closeAfterRun)
-        return;
-    flushDisplay();
-    constexpr size_t Listed = 20;
-    QStringList names;
-    // The names only: every file is in the output folder, and a box with
-    // whole paths in it grows wider than the window.
-    for (size_t k = 0; k < paths.size() && k < Listed; ++k)
-        names << fromNative(ExtractFileName(paths[k]));
-    if (paths.size() > Listed)
-        names << uiText(mainwindowtexts::RecreatedFilesMore)
-                     .arg(static_cast<qulonglong>(paths.size() - Listed));
-    lastAnswer =
-        Prompt::ok(this,
-                   uiText(mainwindowtexts::RecreatedFilesMessage)
-                       .arg(names.join(QLatin1Char('\n')), uiText(mainwindowtexts::NumberNames)),
-                   uiText(texts::WarningCaption), QMessageBox::Warning);
-}
-
-void MainWindow::InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &text) {
-    if (closeAfterRun)
-        return;
-    flushDisplay();
-    lastAnswer =
-        Prompt::ok(this, uiText(text), uiText(texts::WarningCaption), QMessageBox::Warning);
-}
-
-void MainWindow::ShowResult(const std::vector<std::string> &log, TextEncoding encoding) {
-    // The window answers once more before the viewer's lists are made.
-    servePump();
-    if (!closeAfterRun && plugins.resultViewer)
-        plugins.resultViewer(log, encoding);
 }
 
 } // namespace segmora

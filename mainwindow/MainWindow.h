@@ -1,24 +1,20 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include "engine/Division.h"
-#include "engine/RunHost.h"
-#include "mainwindow/ScreenSaver.h"
+#include "engine/RunRequest.h"
+#include "mainwindow/MainWindowPlugins.h"
+#include "mainwindow/WindowRunHost.h"
 #include "settings/Settings.h"
 
 class QAction;
-class QEventLoop;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -32,45 +28,18 @@ namespace segmora {
 class InputTextView;
 class LogView;
 
-// What the open dialog is given and what it gives back (chooseInputFile).
-struct OpenFileRequest {
-    QString title;
-    QString initialFolder;
-    QString defaultExtension;
-    QString filter;      // the open-dialog filter: "text|patterns|text|patterns|..."
-    int filterIndex = 1; // 1-based entry shown first
-};
-struct OpenFileResult {
-    QString path;
-    int filterIndex = 1; // the entry in force when the file was confirmed
-};
-
-// The points where other windows plug into the main window. An empty member
-// keeps the main window's own stand-in (noted at each member).
-struct MainWindowPlugins {
-    // The open dialog; nullopt on cancel. Stand-in: a plain QFileDialog.
-    std::function<std::optional<OpenFileResult>(QWidget *parent, const OpenFileRequest &)>
-        openDialog;
-    // The folder browser: the chosen folder, nullopt on cancel. Stand-in:
-    // QFileDialog::getExistingDirectory.
-    std::function<std::optional<QString>(QWidget *parent, const QString &caption,
-                                         const QString &folder)>
-        folderDialog;
-    // The hand-off of a completed run: fill the viewer with the log (lines
-    // in encoding, the input's; the call report is division().CallLines)
-    // and show it modally. Empty: no viewer is shown.
-    std::function<void(const std::vector<std::string> &log, TextEncoding encoding)> resultViewer;
-    // Menu items of the settings and help menus. Empty: the item does nothing.
-    std::function<void()> fileTypesDialog, desktopShortcut, homePage, mail, versionBox;
-};
-
 // The main window: the input file, the output folder and the lead letter of
 // a division run, its Start, Abort and Exit buttons, the option menu, and the
-// input and log views. It is the division run's host, so its fields and
-// option menu are what the run reads; it holds the settings the program
-// keeps between sessions and saves them at every close.
-class MainWindow : public QMainWindow, public RunHost {
+// input and log views. Start hands the run its request (the fields and the
+// options); the run shows itself in the window through WindowRunHost. The
+// window holds the settings the program keeps between sessions and saves
+// them at every close.
+class MainWindow : public QMainWindow {
     Q_OBJECT
+
+    // Declared first: the seams below refer into it, the division uses it.
+    WindowRunHost runHost;
+
 public:
     // settingsPath: the settings file, loaded here; arguments: the command
     // line, argument 0 being the program.
@@ -79,7 +48,8 @@ public:
 
     Division &division() { return divisionRun; }
     const std::string &settingsPath() const { return settingsFile; }
-    bool screenSaverActive() const { return screenSaverOn; }
+    // Whether the screen saver is allowed (false while a run holds it off).
+    bool screenSaverActive() const { return runHost.screenSaverActive(); }
 
     MainWindowPlugins plugins;
 
@@ -87,13 +57,58 @@ public:
     // other windows read and change them through this object.
     SettingsFields settings;
 
-    // Pending input is run and the window repainted at most this often
-    // during a run (milliseconds; 0: at every opportunity the run offers):
-    // twenty times a second keeps the window answering at once and costs a
-    // large run next to nothing.
-    int pumpIntervalMs = 50;
+    // The program's version, set when the window is first shown.
+    std::string version;
 
-    // Controls.
+    // A close request of the system (a signal, the session's end) rather
+    // than of a person: nobody may be there to answer a box.
+    void closeForSystem();
+    // Where a failure is reported when nobody may see a box; standard error
+    // unless replaced (tests).
+    std::function<void(const QString &text)> consoleReport;
+
+    // Test seams of the run's host (WindowRunHost::pumpIntervalMs, onLine).
+    int &pumpIntervalMs = runHost.pumpIntervalMs;
+    std::function<void(int line)> &onLine = runHost.onLine;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void loadSettingsAndArguments(const QStringList &arguments);
+    void finishFirstShow();
+    // Saves the settings. When they cannot be written the failure is
+    // reported once (a box, or consoleReport when the system closes the
+    // window) and the window closes all the same.
+    void saveBeforeClose();
+    void takeDroppedFiles(const QList<QUrl> &items);
+    // A file taken in from the command line or a drop: into inputPathEdit,
+    // then the same-folder rule.
+    void takeInFile(const QString &path);
+    // Whether a key typed into the output folder field is refused (after
+    // the refusal is shown).
+    bool refuseOutputFolderKey(QChar key);
+    void confirm(const QString &text);
+    void chooseInputFile();
+    void chooseOutputFolder();
+    void startDivision();
+    void abortDivision();
+    void exitProgram();
+    // A division option's menu item was toggled: the option takes the
+    // item's check mark, for the settings and for a run in progress.
+    void setOption(bool DivisionOptions::*option, QAction *item);
+    void editFileTypes();
+    void makeDesktopShortcut();
+    void showHomePage();
+    void writeMail();
+    void showVersion();
+
     QFrame *controlPanel = nullptr;
     QLineEdit *inputPathEdit = nullptr;
     QLineEdit *outputFolderEdit = nullptr;
@@ -129,98 +144,15 @@ public:
     QAction *versionAction = nullptr;
 
     std::string openFilter; // the open dialog's filter, built from the user file types
-    std::string version;    // the program's version, set when first shown
-    QMessageBox::StandardButton lastAnswer = QMessageBox::NoButton; // of the last box shown
-
-    // What the window does on its events, menus and buttons.
-    void loadSettingsAndArguments(const QStringList &arguments);
-    void finishFirstShow();
-    // Saves the settings. When they cannot be written the failure is
-    // reported once (a box, or consoleReport when the system closes the
-    // window) and the window closes all the same.
-    void saveBeforeClose();
-    // A close request of the system (a signal, the session's end) rather
-    // than of a person: nobody may be there to answer a box.
-    void closeForSystem();
-    // Where a failure is reported when nobody may see a box; standard error
-    // unless replaced (tests).
-    std::function<void(const QString &text)> consoleReport;
-    void takeDroppedFiles(const QList<QUrl> &items);
-    void filterOutputFolderKey(QChar &key);
-    void chooseInputFile();
-    void chooseOutputFolder();
-    void startDivision();
-    void abortDivision();
-    void exitProgram();
-    void togglePercentAtHead();
-    void togglePercentAtEnd();
-    void toggleDropEmptyLines();
-    void toggleNumberNames();
-    void toggleSplitGlued();
-    virtual void editFileTypes();
-    virtual void makeDesktopShortcut();
-    virtual void showHomePage();
-    virtual void writeMail();
-    virtual void showVersion();
-
-    // A file taken in from the command line or a drop: into inputPathEdit,
-    // then the same-folder rule.
-    void takeInFile(const QString &path);
-
-    // RunHost.
-    std::string InputPath() override;
-    std::string OutputFolder() override;
-    std::string LeadLetter() override;
-    void FieldMissing(RunField field) override;
-    void FolderDeclined() override;
-    void SetCommandEnabled(RunCommand command, bool enabled) override;
-    bool OptionOn(Option option) override;
-    int PauseSeconds() override { return settings.PauseSeconds; }
-    Answer Ask(Question question, const std::string &text) override;
-    void Tell(const std::string &text, const std::string &caption) override;
-    void Pump() override;
-    void Pause(int milliseconds) override;
-    void SetScreenSaver(bool active) override;
-    void SetProgressMaximum(int maximum) override;
-    void SetProgressPosition(int position) override;
-    void SetStatusText(const std::string &text) override;
-    void LineDone(int line) override;
-    void SetNameText(const std::string &text) override;
-    void LogCleared() override;
-    void LogAppended(const std::string &line, TextEncoding encoding) override;
-    void InputChanged() override;
-    void FilesCreatedAgain(const std::vector<std::string> &paths) override;
-    void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
-                         const std::string &text) override;
-    void ShowResult(const std::vector<std::string> &log, TextEncoding encoding) override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void buildControls();
-    void buildMenu();
-    QMessageBox::StandardButton confirm(const QString &text);
-    void servePump();
-    void flushDisplay();
-    void restoreAfterFailure();
-
     std::string settingsFile;
-    Division divisionRun{*this};
-    ScreenSaverSwitch screenSaver;
-    bool screenSaverOn = true;
+    // The options the window's runs are given: the settings' options, but
+    // the lead letter as the lead letter field shows it (the settings keep
+    // the field's first text).
+    DivisionOptions runOptions;
+    Division divisionRun{runHost};
     bool shown = false;
     bool commandLineTaken = false;
-    bool closeAfterRun = false;
     bool systemClose = false; // the close under way was asked for by the system
-    QElapsedTimer pumpTimer;
-    QEventLoop *pauseLoop = nullptr; // runs while the run pauses after a file
-    QStringList pendingLog;
-    int pendingLine = 0; // a line done whose display is still due; 0: none
 };
 
 } // namespace segmora

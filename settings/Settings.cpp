@@ -271,6 +271,58 @@ void WriteBool(IniFile &ini, const char *section, const char *key, bool value) {
     ini.Write(section, key, value ? "1" : "0");
 }
 
+// One reading and one writing rule per kind of value.
+void ReadKey(const IniFile &ini, const ValueCodec &codec, const char *section, const char *key,
+             std::string &value) {
+    value = ReadString(ini, codec, section, key, value);
+}
+void ReadKey(const IniFile &ini, const ValueCodec &, const char *section, const char *key,
+             int &value) {
+    value = ReadInteger(ini, section, key, value);
+}
+void ReadKey(const IniFile &ini, const ValueCodec &, const char *section, const char *key,
+             bool &value) {
+    value = ReadBool(ini, section, key, value);
+}
+void WriteKey(IniFile &ini, const ValueCodec &codec, const char *section, const char *key,
+              const std::string &value) {
+    WriteString(ini, codec, section, key, value);
+}
+void WriteKey(IniFile &ini, const ValueCodec &, const char *section, const char *key, int value) {
+    WriteInteger(ini, section, key, value);
+}
+void WriteKey(IniFile &ini, const ValueCodec &, const char *section, const char *key, bool value) {
+    WriteBool(ini, section, key, value);
+}
+
+// The settings file's keys, each with the value it holds, in the order a
+// save writes them into a file that lacks them: visit(section, key, value)
+// for each, value a reference into fields or position (const when they are).
+template <class Fields, class Position, class Visit>
+void ForEachKey(Fields &fields, Position &position, Visit &&visit) {
+    visit(MainSection, "Top", position.Top);
+    visit(MainSection, "Left", position.Left);
+    visit(MainSection, "DirPath", fields.LastInputFolder);
+    visit(MainSection, "ChgPath", fields.ChosenOutputFolder);
+    visit(MainSection, "oChg", fields.Division.LeadLetter);
+    visit(MainSection, "InvTime", fields.Division.PauseSeconds);
+    visit(MainSection, "OP1", fields.Division.PercentAtHead);
+    visit(MainSection, "OP2", fields.Division.PercentAtEnd);
+    visit(MainSection, "OP3", fields.Division.DropEmptyLines);
+    visit(MainSection, "OP4", fields.Division.NumberNames);
+    visit(MainSection, "OP5", fields.Division.SplitGlued);
+    visit(ViewSection, "Left", fields.ViewerLeft);
+    visit(ViewSection, "Top", fields.ViewerTop);
+    visit(ViewSection, "Width", fields.ViewerWidth);
+    visit(ViewSection, "Height", fields.ViewerHeight);
+    visit(ViewSection, "FontSize", fields.ViewerFontSize);
+    visit(SettingSection, "Mask_No", fields.FilterIndex);
+    visit(SettingSection, "User1_Name", fields.UserType1Name);
+    visit(SettingSection, "User1_Mask", fields.UserType1Mask);
+    visit(SettingSection, "User2_Name", fields.UserType2Name);
+    visit(SettingSection, "User2_Mask", fields.UserType2Mask);
+}
+
 bool IsAbsolute(const char *path) {
     return path && path[0] == '/';
 }
@@ -308,7 +360,7 @@ SettingsFields DefaultSettings() {
     SettingsFields fields;
     fields.LastInputFolder = HomeFolder();
     fields.ChosenOutputFolder = fields.LastInputFolder;
-    fields.LeadLetter = settingstexts::DefaultLeadLetter;
+    fields.Division.LeadLetter = settingstexts::DefaultLeadLetter;
     fields.UserType1Name = settingstexts::DefaultUser1Name;
     fields.UserType1Mask = settingstexts::DefaultMask;
     fields.UserType2Name = settingstexts::DefaultUser2Name;
@@ -326,37 +378,12 @@ void LoadSettingsText(std::string_view text, SettingsFields &fields, WindowPosit
     if (codec.Utf8)
         text.remove_prefix(Utf8Bom.size());
     const IniFile ini(text);
-    const SettingsFields defaults = DefaultSettings();
-    const WindowPosition home;
-
-    position.Left = ReadInteger(ini, MainSection, "Left", home.Left);
-    position.Top = ReadInteger(ini, MainSection, "Top", home.Top);
-
-    fields.LastInputFolder =
-        ReadString(ini, codec, MainSection, "DirPath", defaults.LastInputFolder);
-    fields.ChosenOutputFolder =
-        ReadString(ini, codec, MainSection, "ChgPath", defaults.ChosenOutputFolder);
-    fields.LeadLetter = ReadString(ini, codec, MainSection, "oChg", defaults.LeadLetter);
-    fields.PauseSeconds = ReadInteger(ini, MainSection, "InvTime", defaults.PauseSeconds);
-    fields.PercentAtHead = ReadBool(ini, MainSection, "OP1", defaults.PercentAtHead);
-    fields.PercentAtEnd = ReadBool(ini, MainSection, "OP2", defaults.PercentAtEnd);
-    fields.DropEmptyLines = ReadBool(ini, MainSection, "OP3", defaults.DropEmptyLines);
-    fields.NumberNames = ReadBool(ini, MainSection, "OP4", defaults.NumberNames);
-    fields.SplitGlued = ReadBool(ini, MainSection, "OP5", defaults.SplitGlued);
-    fields.ViewerLeft = ReadInteger(ini, ViewSection, "Left", defaults.ViewerLeft);
-    fields.ViewerTop = ReadInteger(ini, ViewSection, "Top", defaults.ViewerTop);
-    fields.ViewerWidth = ReadInteger(ini, ViewSection, "Width", defaults.ViewerWidth);
-    fields.ViewerHeight = ReadInteger(ini, ViewSection, "Height", defaults.ViewerHeight);
-    fields.ViewerFontSize = ReadInteger(ini, ViewSection, "FontSize", defaults.ViewerFontSize);
-    fields.FilterIndex = ReadInteger(ini, SettingSection, "Mask_No", defaults.FilterIndex);
-    fields.UserType1Name =
-        ReadString(ini, codec, SettingSection, "User1_Name", defaults.UserType1Name);
-    fields.UserType1Mask =
-        ReadString(ini, codec, SettingSection, "User1_Mask", defaults.UserType1Mask);
-    fields.UserType2Name =
-        ReadString(ini, codec, SettingSection, "User2_Name", defaults.UserType2Name);
-    fields.UserType2Mask =
-        ReadString(ini, codec, SettingSection, "User2_Mask", defaults.UserType2Mask);
+    // A key that is missing or holds no valid value keeps its default.
+    fields = DefaultSettings();
+    position = WindowPosition{};
+    ForEachKey(fields, position, [&](const char *section, const char *key, auto &value) {
+        ReadKey(ini, codec, section, key, value);
+    });
 }
 
 std::string SettingsText(std::string_view oldText, const SettingsFields &fields,
@@ -366,27 +393,9 @@ std::string SettingsText(std::string_view oldText, const SettingsFields &fields,
     if (codec.Utf8)
         oldText.remove_prefix(Utf8Bom.size());
     IniFile ini(oldText);
-    WriteInteger(ini, MainSection, "Top", position.Top);
-    WriteInteger(ini, MainSection, "Left", position.Left);
-    WriteString(ini, codec, MainSection, "DirPath", fields.LastInputFolder);
-    WriteString(ini, codec, MainSection, "ChgPath", fields.ChosenOutputFolder);
-    WriteString(ini, codec, MainSection, "oChg", fields.LeadLetter);
-    WriteInteger(ini, MainSection, "InvTime", fields.PauseSeconds);
-    WriteBool(ini, MainSection, "OP1", fields.PercentAtHead);
-    WriteBool(ini, MainSection, "OP2", fields.PercentAtEnd);
-    WriteBool(ini, MainSection, "OP3", fields.DropEmptyLines);
-    WriteBool(ini, MainSection, "OP4", fields.NumberNames);
-    WriteBool(ini, MainSection, "OP5", fields.SplitGlued);
-    WriteInteger(ini, ViewSection, "Left", fields.ViewerLeft);
-    WriteInteger(ini, ViewSection, "Top", fields.ViewerTop);
-    WriteInteger(ini, ViewSection, "Width", fields.ViewerWidth);
-    WriteInteger(ini, ViewSection, "Height", fields.ViewerHeight);
-    WriteInteger(ini, ViewSection, "FontSize", fields.ViewerFontSize);
-    WriteInteger(ini, SettingSection, "Mask_No", fields.FilterIndex);
-    WriteString(ini, codec, SettingSection, "User1_Name", fields.UserType1Name);
-    WriteString(ini, codec, SettingSection, "User1_Mask", fields.UserType1Mask);
-    WriteString(ini, codec, SettingSection, "User2_Name", fields.UserType2Name);
-    WriteString(ini, codec, SettingSection, "User2_Mask", fields.UserType2Mask);
+    ForEachKey(fields, position, [&](const char *section, const char *key, const auto &value) {
+        WriteKey(ini, codec, section, key, value);
+    });
     return (codec.Utf8 ? std::string(Utf8Bom) : std::string()) + ini.Text();
 }
 

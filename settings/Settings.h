@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/RunRequest.h"
+
 namespace segmora {
 
 // The settings the program keeps between sessions, each with its section
@@ -17,23 +19,21 @@ struct SettingsFields {
     // Main/ChgPath: the output folder last chosen with the folder browser.
     // Default: the user's home folder.
     std::string ChosenOutputFolder;
-    std::string LeadLetter;      // Main/oChg: the lead letter field's first text, default "O"
-    int PauseSeconds = 0;        // Main/InvTime: pause after each written file, seconds
-    bool PercentAtHead = false;  // Main/OP1: a "%" line at the head of every file
-    bool PercentAtEnd = false;   // Main/OP2: a "%" line at the end of every file
-    bool DropEmptyLines = false; // Main/OP3: empty lines left out
-    bool NumberNames = false;    // Main/OP4: the sequence number added to each name
-    bool SplitGlued = false;     // Main/OP5: a program line glued after M30/M99/M02 divided off
-    int ViewerLeft = 10;         // View/Left
-    int ViewerTop = 10;          // View/Top
-    int ViewerWidth = 500;       // View/Width, frame included
-    int ViewerHeight = 500;      // View/Height, frame included
-    int ViewerFontSize = 10;     // View/FontSize, points
-    int FilterIndex = 1;         // Setting/Mask_No: the open dialog's first entry, from 1
-    std::string UserType1Name;   // Setting/User1_Name
-    std::string UserType1Mask;   // Setting/User1_Mask
-    std::string UserType2Name;   // Setting/User2_Name
-    std::string UserType2Mask;   // Setting/User2_Mask
+    // The division options: Main/OP1 PercentAtHead, OP2 PercentAtEnd, OP3
+    // DropEmptyLines, OP4 NumberNames, OP5 SplitGlued (each 0 or 1);
+    // Main/oChg LeadLetter, the lead letter field's first text (default
+    // "O"); Main/InvTime PauseSeconds.
+    DivisionOptions Division;
+    int ViewerLeft = 10;       // View/Left
+    int ViewerTop = 10;        // View/Top
+    int ViewerWidth = 500;     // View/Width, frame included
+    int ViewerHeight = 500;    // View/Height, frame included
+    int ViewerFontSize = 10;   // View/FontSize, points
+    int FilterIndex = 1;       // Setting/Mask_No: the open dialog's first entry, from 1
+    std::string UserType1Name; // Setting/User1_Name
+    std::string UserType1Mask; // Setting/User1_Mask
+    std::string UserType2Name; // Setting/User2_Name
+    std::string UserType2Mask; // Setting/User2_Mask
 
     friend bool operator==(const SettingsFields &, const SettingsFields &) = default;
 };
@@ -57,8 +57,8 @@ public:
 std::string HomeFolder();
 
 // The fields as they are when the settings file holds nothing: LastInputFolder and
-// ChosenOutputFolder the home folder, LeadLetter "O", the user types "ﾕｰｻﾞ1" / "ﾕｰｻﾞ2" with
-// mask "*.*", the numbers as initialised above.
+// ChosenOutputFolder the home folder, Division.LeadLetter "O", the user types "ﾕｰｻﾞ1" / "ﾕｰｻﾞ2"
+// with mask "*.*", the numbers as initialised above.
 SettingsFields DefaultSettings();
 
 // The settings file for an executable: its path with the extension replaced

@@ -47,6 +47,26 @@ class MainWindowDialogsTest : public QObject {
     std::unique_ptr<MainWindow> Window;
     std::unique_ptr<FileTypesDialog> Dialog;
 
+    template <class T> T *control(const char *name) const {
+        T *found = Window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("the main window has no control named %s", name);
+        return found;
+    }
+
+    // The filter the open dialog is given, as its file button opens it.
+    QString openDialogFilter() {
+        const auto dialog = Window->plugins.openDialog;
+        QString filter;
+        Window->plugins.openDialog = [&](QWidget *, const OpenFileRequest &request) {
+            filter = request.filter;
+            return std::optional<OpenFileResult>();
+        };
+        QTest::mouseClick(control<QPushButton>("browseInputButton"), Qt::LeftButton);
+        Window->plugins.openDialog = dialog;
+        return filter;
+    }
+
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -76,7 +96,7 @@ private slots:
     }
 
     void fileTypesRebuildTheFilter() {
-        const std::string before = Window->openFilter;
+        const QString before = openDialogFilter();
         // "変更" with a new first type.
         QTimer::singleShot(0, this, [this] {
             CloseModalOnExit guard;
@@ -86,22 +106,22 @@ private slots:
             Dialog->type1MaskEdit->setText(U("abc"));
             QTest::mouseClick(Dialog->changeButton, Qt::LeftButton);
         });
-        Window->fileTypesAction->trigger();
+        control<QAction>("fileTypesAction")->trigger();
         QVERIFY(!Dialog->isVisible());
-        QVERIFY(QString::fromStdString(Window->openFilter).contains(U("|ABC(*.abc)|*.abc|")));
+        QVERIFY(openDialogFilter().contains(U("|ABC(*.abc)|*.abc|")));
         QCOMPARE(Window->settings.UserType1Mask, std::string("*.abc"));
 
         // "中止" leaves everything as it was.
-        const std::string changed = Window->openFilter;
+        const QString changed = openDialogFilter();
         QTimer::singleShot(0, this, [this] {
             CloseModalOnExit guard;
             QTRY_VERIFY(Dialog->isVisible());
             Dialog->type2NameEdit->setText(U("XYZ"));
             QTest::mouseClick(Dialog->cancelButton, Qt::LeftButton);
         });
-        Window->fileTypesAction->trigger();
-        QCOMPARE(Window->openFilter, changed);
-        QVERIFY(Window->openFilter != before);
+        control<QAction>("fileTypesAction")->trigger();
+        QCOMPARE(openDialogFilter(), changed);
+        QVERIFY(changed != before);
     }
 
     void chosenFileStoresPathFolderAndIndex() {
@@ -111,10 +131,10 @@ private slots:
         Window->settings.UserType1Name = "ABC";
         Window->settings.UserType1Mask = "*.abc";
         Window->plugins.fileTypesDialog = {};
-        Window->editFileTypes(); // no dialog plugged: only the rebuild
+        control<QAction>("fileTypesAction")->trigger(); // no dialog plugged: only the rebuild
         Window->settings.LastInputFolder = toNative(Folder.filePath(QStringLiteral("nc")));
         Window->settings.FilterIndex = 3;
-        const QString outputFolder = Window->outputFolderEdit->text();
+        const QString outputFolder = control<QLineEdit>("outputFolderEdit")->text();
 
         int shownEntry = 0;
         QString title;
@@ -134,13 +154,13 @@ private slots:
             auto *buttons = dialog->findChild<QDialogButtonBox *>();
             QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
         });
-        QTest::mouseClick(Window->browseInputButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("browseInputButton"), Qt::LeftButton);
         QCOMPARE(title, U("ﾌｧｲﾙ選択"));
         QCOMPARE(shownEntry, 3);
-        QCOMPARE(Window->inputPathEdit->text(), file);
+        QCOMPARE(control<QLineEdit>("inputPathEdit")->text(), file);
         QCOMPARE(Window->settings.LastInputFolder, toNative(Folder.filePath(QStringLiteral("nc"))));
         QCOMPARE(Window->settings.FilterIndex, 5);
-        QCOMPARE(Window->outputFolderEdit->text(), outputFolder);
+        QCOMPARE(control<QLineEdit>("outputFolderEdit")->text(), outputFolder);
     }
 };
 

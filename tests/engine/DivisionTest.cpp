@@ -44,21 +44,22 @@ class DivisionTest : public ::testing::Test {
 protected:
     DivisionTest() {
         Input = Folder.Path / "JOB.NC";
-        Host.Fields[RunField::InputPath] = Input.string();
-        Host.Fields[RunField::OutputFolder] = (Folder.Path / "out").string() + "/";
-        Host.Fields[RunField::LeadLetter] = "O";
+        Request.InputPath = Input.string();
+        Request.OutputFolder = (Folder.Path / "out").string() + "/";
+        Host.Options.LeadLetter = "O";
         fs::create_directory(Folder.Path / "out");
     }
 
     RunEnd RunOn(const std::string &bytes) {
         WriteBytes(Input, bytes);
-        return Run.Run();
+        return Run.Run(Request);
     }
     Files Output() { return FilesIn(Folder.Path / "out"); }
 
     TempFolder Folder;
     fs::path Input;
     FakeHost Host;
+    RunRequest Request{{}, {}, &Host.Options};
     Division Run{Host};
 };
 
@@ -79,17 +80,14 @@ TEST_F(DivisionTest, SplitsTheExampleIntoTwoFiles) {
     EXPECT_TRUE(Run.Input.Empty()) << "a completed run empties the input view";
     EXPECT_EQ(Host.ProgressMaximum, 7);
     EXPECT_EQ(Host.LastLine, 7);
-    EXPECT_TRUE(Host.Enabled[RunCommand::Start]);
-    EXPECT_FALSE(Host.Enabled[RunCommand::Abort]);
-    EXPECT_TRUE(Host.Enabled[RunCommand::Exit]);
-    EXPECT_EQ(Host.ScreenSaver.front(), false);
-    EXPECT_EQ(Host.ScreenSaver.back(), true);
+    EXPECT_EQ(Host.States, (std::vector<RunState>{RunState::Checking, RunState::Dividing,
+                                                  RunState::Completed, RunState::Idle}));
     EXPECT_EQ(Run.OutputFolder, (Folder.Path / "out").string()) << "one trailing / goes";
     EXPECT_TRUE(Host.Pauses.empty());
 }
 
 TEST_F(DivisionTest, PercentOptionsFrameEveryFile) {
-    Host.Options[0] = Host.Options[1] = true;
+    Host.Options.PercentAtHead = Host.Options.PercentAtEnd = true;
     RunOn(Example);
     EXPECT_EQ(Output(), (Files{{"O1000.NC", CrLf({"%", "O1000", "G00 X0", "M30", "%"})},
                                {"O2000.NC", CrLf({"%", "O2000", "M30", "%"})}}));
@@ -98,8 +96,8 @@ TEST_F(DivisionTest, PercentOptionsFrameEveryFile) {
 struct ScanCase {
     const char *Name;
     std::string Input;
-    bool Op3;
-    bool Op4;
+    bool DropEmptyLines;
+    bool NumberNames;
     std::string Lead;
     Files Expected;
     std::vector<std::string> Entries; // the log between header and closing line
@@ -113,9 +111,9 @@ class ScanTest : public DivisionTest, public ::testing::WithParamInterface<ScanC
 
 TEST_P(ScanTest, WritesTheExpectedFiles) {
     const ScanCase &c = GetParam();
-    Host.Options[2] = c.Op3;
-    Host.Options[3] = c.Op4;
-    Host.Fields[RunField::LeadLetter] = c.Lead;
+    Host.Options.DropEmptyLines = c.DropEmptyLines;
+    Host.Options.NumberNames = c.NumberNames;
+    Host.Options.LeadLetter = c.Lead;
     EXPECT_EQ(RunOn(c.Input), RunEnd::Completed);
     EXPECT_EQ(Output(), c.Expected);
     EXPECT_EQ(LogEntries(Run.Log), c.Entries);
@@ -154,14 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "O",
                  {{"O1.NC", CrLf({"O1", "\x81\x40O2"})}},
                  {"O1"}},
-        ScanCase{"BlankLinesKeptWithOp3Off",
+        ScanCase{"BlankLinesKeptWithDropEmptyLinesOff",
                  CrLf({"O1", " \t ", "A", "", "O2", "B"}),
                  false,
                  false,
                  "O",
                  {{"O1.NC", CrLf({"O1", "", "A", ""})}, {"O2.NC", CrLf({"O2", "B"})}},
                  {"O1", "O2"}},
-        ScanCase{"BlankLinesDroppedWithOp3On",
+        ScanCase{"BlankLinesDroppedWithDropEmptyLinesOn",
                  CrLf({"O1", " \t ", "A", "", "O2", "B"}),
                  true,
                  false,
@@ -243,8 +241,8 @@ class RealInputTest : public DivisionTest, public ::testing::WithParamInterface<
 
 TEST_P(RealInputTest, DividesAsWritten) {
     const RealInputCase &c = GetParam();
-    Host.Fields[RunField::LeadLetter] = c.Lead;
-    Host.Options[3] = c.Numbered;
+    Host.Options.LeadLetter = c.Lead;
+    Host.Options.NumberNames = c.Numbered;
     // Counted first (as the window reads), and read once (as the command
     // line does, which learns the encoding as it goes).
     for (const bool once : {false, true}) {
@@ -360,8 +358,8 @@ class GluedTest : public DivisionTest, public ::testing::WithParamInterface<Glue
 
 TEST_P(GluedTest, DividesAfterTheEndCode) {
     const GluedCase &c = GetParam();
-    Host.Options[static_cast<int>(Option::SplitGlued)] = c.SplitGlued;
-    Host.Fields[RunField::LeadLetter] = c.Lead;
+    Host.Options.SplitGlued = c.SplitGlued;
+    Host.Options.LeadLetter = c.Lead;
     for (const bool once : {false, true}) {
         fs::remove_all(Folder.Path / "out");
         fs::create_directory(Folder.Path / "out");
@@ -459,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DivisionTest, GluedProgramsAreDividedWhenReadLineByLine) {
     Host.Answers[Question::ReadNonText] = Answer::Yes;
-    Host.Options[static_cast<int>(Option::SplitGlued)] = true;
+    Host.Options.SplitGlued = true;
     EXPECT_EQ(RunOn("\0junk\nO1\r\nM99O2(B)\r\nA\x1A"
                     "O3\n"s),
               RunEnd::Completed);
@@ -502,13 +500,13 @@ TEST_F(DivisionTest, TheCallReportFollowsACompletedRunInTheLogsEncoding) {
     EXPECT_EQ(Run.CallLines.front(), ToCp932("----- 呼出し -----"));
     EXPECT_EQ(Run.CallLines[1], ToCp932("O1000 → O2000 O3000(なし)"));
     // A program glued after an end code calls from its own piece of the line on.
-    Host.Options[static_cast<int>(Option::SplitGlued)] = true;
+    Host.Options.SplitGlued = true;
     EXPECT_EQ(RunOn("O1\r\nM98 P2 M99O2(B)M98 P3\r\nM98 P4\r\nM30\r\n"), RunEnd::Completed);
     EXPECT_EQ(Run.CallLines,
               (std::vector<std::string>{ToCp932("----- 呼出し -----"), ToCp932("O1 → O0002"),
                                         ToCp932("O2 → O0003(なし) O0004(なし)"),
                                         ToCp932("----- 呼ばれないプログラム -----"), "O1"}));
-    Host.Options[static_cast<int>(Option::SplitGlued)] = false;
+    Host.Options.SplitGlued = false;
     // An aborted run leaves none.
     Host.OnLine = [&](int line) {
         if (line == 3)
@@ -546,20 +544,22 @@ TEST_F(DivisionTest, RepeatedNamesAreReportedOnce) {
     EXPECT_EQ(Host.CreatedAgain[0], (std::vector<std::string>{out + "O1.NC", out + "O2.NC"}));
 }
 
-TEST_F(DivisionTest, ExtensionFollowsTheInputFieldAtEachProgram) {
+TEST_F(DivisionTest, EveryFileTakesTheExtensionOfTheInputTheRunWasGiven) {
+    // The run takes its input path once: a caller's request changed during
+    // the run changes nothing.
     Host.OnLine = [&](int line) {
         if (line == 2)
-            Host.Fields[RunField::InputPath] = (Folder.Path / "other.txt").string();
+            Request.InputPath = (Folder.Path / "other.txt").string();
     };
     RunOn(CrLf({"O1", "A", "O2", "B"}));
-    EXPECT_EQ(Output(), (Files{{"O1.NC", CrLf({"O1", "A"})}, {"O2.txt", CrLf({"O2", "B"})}}));
+    EXPECT_EQ(Output(), (Files{{"O1.NC", CrLf({"O1", "A"})}, {"O2.NC", CrLf({"O2", "B"})}}));
 }
 
 TEST_F(DivisionTest, InputWithoutExtensionGivesNamesWithoutOne) {
     const fs::path bare = Folder.Path / "JOB";
     WriteBytes(bare, CrLf({"O1", "A"}));
-    Host.Fields[RunField::InputPath] = bare.string();
-    Run.Run();
+    Request.InputPath = bare.string();
+    Run.Run(Request);
     EXPECT_EQ(FilesIn(Folder.Path / "out"), (Files{{"O1", CrLf({"O1", "A"})}}));
 }
 
@@ -567,9 +567,9 @@ TEST_F(DivisionTest, OptionsAreReadAtEachUse) {
     // DropEmptyLines switched on after line 3 and NumberNames after line 4 apply from there on.
     Host.OnLine = [&](int line) {
         if (line == 3)
-            Host.Options[2] = true;
+            Host.Options.DropEmptyLines = true;
         if (line == 4)
-            Host.Options[3] = true;
+            Host.Options.NumberNames = true;
     };
     RunOn(CrLf({"O1", "", "A", "", "O2", "B"}));
     EXPECT_EQ(Output(),
@@ -577,23 +577,22 @@ TEST_F(DivisionTest, OptionsAreReadAtEachUse) {
 }
 
 TEST_F(DivisionTest, EmptyFieldsAreReportedInOrder) {
-    Host.Fields[RunField::InputPath] = "";
-    Host.Fields[RunField::LeadLetter] = "";
+    Request.InputPath = "";
+    Host.Options.LeadLetter = "";
     EXPECT_EQ(RunOn(Example), RunEnd::FieldEmpty);
     EXPECT_EQ(Host.Missing, (std::vector<RunField>{RunField::InputPath, RunField::LeadLetter}));
     EXPECT_TRUE(Host.Log.empty());
-    EXPECT_TRUE(Host.Enabled[RunCommand::Start]);
-    EXPECT_FALSE(Host.Enabled[RunCommand::Abort]);
+    EXPECT_EQ(Host.States, (std::vector<RunState>{RunState::Checking, RunState::Idle}));
     EXPECT_TRUE(Output().empty());
 
-    Host.Fields[RunField::InputPath] = " ";
-    Host.Fields[RunField::LeadLetter] = "O";
-    EXPECT_NE(Run.Run(), RunEnd::FieldEmpty) << "a text of blanks is not empty";
+    Request.InputPath = " ";
+    Host.Options.LeadLetter = "O";
+    EXPECT_NE(Run.Run(Request), RunEnd::FieldEmpty) << "a text of blanks is not empty";
 }
 
 TEST_F(DivisionTest, MissingFolderCreatedOnYes) {
     const fs::path nested = Folder.Path / "new" / "a" / "b";
-    Host.Fields[RunField::OutputFolder] = nested.string();
+    Request.OutputFolder = nested.string();
     Host.Answers[Question::CreateFolder] = Answer::Yes;
     EXPECT_EQ(RunOn(Example), RunEnd::Completed);
     EXPECT_EQ(Host.Asked, std::vector<Question>{Question::CreateFolder});
@@ -601,17 +600,17 @@ TEST_F(DivisionTest, MissingFolderCreatedOnYes) {
 }
 
 TEST_F(DivisionTest, MissingFolderDeclinedIsReported) {
-    Host.Fields[RunField::OutputFolder] = (Folder.Path / "new").string();
+    Request.OutputFolder = (Folder.Path / "new").string();
     Host.Answers[Question::CreateFolder] = Answer::No;
     EXPECT_EQ(RunOn(Example), RunEnd::FolderDeclined);
     EXPECT_EQ(Host.FoldersDeclined, 1);
     EXPECT_FALSE(fs::exists(Folder.Path / "new"));
-    EXPECT_TRUE(Host.Enabled[RunCommand::Start]);
+    EXPECT_EQ(Host.States, (std::vector<RunState>{RunState::Checking, RunState::Idle}));
 }
 
 TEST_F(DivisionTest, RootFolderIsTakenAsExistingWithoutAQuestion) {
-    Host.Fields[RunField::OutputFolder] = "/";
-    Host.Fields[RunField::LeadLetter] = "Z"; // no program line: nothing is written to /
+    Request.OutputFolder = "/";
+    Host.Options.LeadLetter = "Z"; // no program line: nothing is written to /
     EXPECT_EQ(RunOn(Example), RunEnd::Completed);
     EXPECT_TRUE(Host.Asked.empty());
     EXPECT_EQ(Run.OutputFolder, "");
@@ -619,11 +618,11 @@ TEST_F(DivisionTest, RootFolderIsTakenAsExistingWithoutAQuestion) {
 
 TEST_F(DivisionTest, UncreatableFileEndsTheRunWithItsPath) {
     const std::string missing = (Folder.Path / "missing").string();
-    Host.Fields[RunField::OutputFolder] = missing;
+    Request.OutputFolder = missing;
     Host.Answers[Question::CreateFolder] = Answer::Other; // go on without creating
     WriteBytes(Input, Example);
     try {
-        Run.Run();
+        Run.Run(Request);
         FAIL() << "the run must fail";
     } catch (const FileError &error) {
         EXPECT_EQ(error.Path, missing + "/O1000.NC");
@@ -641,8 +640,8 @@ TEST_F(DivisionTest, NeverReplacesTheInputFile) {
     const fs::path input = Folder.Path / "out" / "O2.NC";
     const std::string bytes = CrLf({"O1", "A", "O2", "B"});
     WriteBytes(input, bytes);
-    Host.Fields[RunField::InputPath] = input.string();
-    EXPECT_THROW(Run.Run(), FileError);
+    Request.InputPath = input.string();
+    EXPECT_THROW(Run.Run(Request), FileError);
     EXPECT_EQ(ReadBytes(input), bytes);
     EXPECT_EQ(ReadBytes(Folder.Path / "out" / "O1.NC"), CrLf({"O1", "A"})) << "earlier files stay";
 }
@@ -651,7 +650,7 @@ TEST_F(DivisionTest, PausesAfterEveryFileButTheLast) {
     const std::pair<int, std::vector<int>> cases[] = {
         {2, {2000, 2000}}, {-1, {}}, {0, {}}, {INT_MAX, {INT_MAX, INT_MAX}}};
     for (const auto &[seconds, pauses] : cases) {
-        Host.Seconds = seconds;
+        Host.Options.PauseSeconds = seconds;
         Host.Pauses.clear();
         RunOn(CrLf({"O1", "O2", "O3"}));
         EXPECT_EQ(Host.Pauses, pauses) << seconds;
@@ -671,8 +670,8 @@ TEST_F(DivisionTest, AbortDuringFirstProgramStopsAtTheNextProgram) {
     EXPECT_EQ(Host.Told[0],
               std::make_pair(std::string(texts::AbortMessage), std::string(texts::AbortCaption)));
     EXPECT_EQ(Host.Status.back(), "");
-    EXPECT_TRUE(Host.Enabled[RunCommand::Start]);
-    EXPECT_TRUE(Host.Enabled[RunCommand::Exit]);
+    EXPECT_EQ(Host.States, (std::vector<RunState>{RunState::Checking, RunState::Dividing,
+                                                  RunState::Aborted, RunState::Idle}));
     EXPECT_TRUE(Host.Viewed.empty());
     EXPECT_FALSE(Run.Input.Empty()) << "an aborted run keeps the input view";
 }
@@ -730,9 +729,9 @@ TEST_F(DivisionTest, EmptyOrMissingInputAsksThenCompletesWithoutFiles) {
         EXPECT_EQ(Host.Asked, std::vector<Question>{Question::ReadNonText});
         EXPECT_EQ(Run.Log.size(), 2u);
     }
-    Host.Fields[RunField::InputPath] = (Folder.Path / "nothing.nc").string();
+    Request.InputPath = (Folder.Path / "nothing.nc").string();
     Host.Asked.clear();
-    EXPECT_EQ(Run.Run(), RunEnd::Completed);
+    EXPECT_EQ(Run.Run(Request), RunEnd::Completed);
     EXPECT_EQ(Host.Asked, std::vector<Question>{Question::ReadNonText});
     EXPECT_TRUE(Output().empty());
 }
@@ -746,7 +745,7 @@ TEST_F(DivisionTest, SecondRunHandsOverOnlyItsOwnEntries) {
 
 TEST_F(DivisionTest, DryRunPredictsEveryFileByteForByte) {
     const std::string input = CrLf({"(HEAD)", "O1", "A", "", "%", "O2(X)", "B", "O1", "C"});
-    Host.Options[0] = Host.Options[1] = true;
+    Host.Options.PercentAtHead = Host.Options.PercentAtEnd = true;
     Run.DryRun = true;
     RunOn(input);
     EXPECT_TRUE(Output().empty());
@@ -772,7 +771,7 @@ TEST_F(DivisionTest, AFailedWriteLeavesNoFileCutShort) {
         const rlimit limit{32 * 1024, 32 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         try {
-            Run.Run();
+            Run.Run(Request);
         } catch (const FileError &error) {
             const bool named = error.Path == (Folder.Path / "out" / "O2.NC").string();
             _exit(named ? 10 : 11);
@@ -790,7 +789,7 @@ TEST_F(DivisionTest, AFailedWriteLeavesNoFileCutShort) {
 
 TEST_F(DivisionTest, TheOutputFolderMustBeAFolderThatCanBeMade) {
     WriteBytes(Folder.Path / "file", "x");
-    Host.Fields[RunField::OutputFolder] = (Folder.Path / "file").string();
+    Request.OutputFolder = (Folder.Path / "file").string();
     try {
         RunOn(Example);
         FAIL() << "a file is no output folder";
@@ -799,7 +798,7 @@ TEST_F(DivisionTest, TheOutputFolderMustBeAFolderThatCanBeMade) {
     }
     EXPECT_TRUE(Host.Asked.empty()) << "no offer to create what cannot be made";
 
-    Host.Fields[RunField::OutputFolder] = (Folder.Path / "file" / "sub").string();
+    Request.OutputFolder = (Folder.Path / "file" / "sub").string();
     Host.Answers[Question::CreateFolder] = Answer::Yes;
     try {
         RunOn(Example);
@@ -837,17 +836,17 @@ TEST_F(DivisionTest, ListLogIsWrittenOnlyWhereItHarmsNothing) {
     // The input itself named List.log in the output folder.
     const fs::path input = Folder.Path / "out" / "List.log";
     WriteBytes(input, Example);
-    Host.Fields[RunField::InputPath] = input.string();
-    Run.Run();
+    Request.InputPath = input.string();
+    Run.Run(Request);
     EXPECT_THROW(Run.WriteListLog("log"), FileError);
     EXPECT_EQ(ReadBytes(input), Example);
 
     // A program whose own file is List.log.
     fs::remove(input);
     WriteBytes(Folder.Path / "x.log", CrLf({"List", "A"}));
-    Host.Fields[RunField::InputPath] = (Folder.Path / "x.log").string();
-    Host.Fields[RunField::LeadLetter] = "L";
-    Run.Run();
+    Request.InputPath = (Folder.Path / "x.log").string();
+    Host.Options.LeadLetter = "L";
+    Run.Run(Request);
     try {
         Run.WriteListLog("log");
         FAIL() << "the program's file is kept";
@@ -936,7 +935,7 @@ TEST_F(DivisionTest, ALargeInputIsCountedWhileItIsDivided) {
 
 TEST_F(DivisionTest, DryRunNamesFilesButWritesNothing) {
     Run.DryRun = true;
-    Host.Fields[RunField::OutputFolder] = (Folder.Path / "new").string();
+    Request.OutputFolder = (Folder.Path / "new").string();
     Host.Answers[Question::CreateFolder] = Answer::Yes;
     EXPECT_EQ(RunOn(Example), RunEnd::Completed);
     EXPECT_EQ(Host.Created, (std::vector<std::string>{(Folder.Path / "new/O1000.NC").string(),

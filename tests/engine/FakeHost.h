@@ -11,14 +11,13 @@
 
 namespace segmora::test {
 
-// A host that records what the run asks of it and answers from a script.
+// A host that records what the run tells it and answers from a script. It
+// holds the options its runs are given.
 class FakeHost : public RunHost {
 public:
-    std::map<RunField, std::string> Fields;
-    std::map<RunCommand, bool> Enabled;
-    bool Options[5] = {false, false, false, false, false};
-    int Seconds = 0;
+    DivisionOptions Options;
     int FoldersDeclined = 0;
+    std::vector<RunState> States;
     std::map<Question, Answer> Answers;
     std::vector<Question> Asked;
     std::vector<std::pair<std::string, std::string>> Told;
@@ -37,23 +36,15 @@ public:
     std::vector<std::vector<std::string>> Viewed;
     TextEncoding ViewedEncoding = TextEncoding::Cp932;
     std::vector<std::string> Status;
-    std::vector<bool> ScreenSaver;
     int ProgressMaximum = -1;
     int LastLine = 0;
     // Called after line i is done, to act as a user would during a pump.
     std::function<void(int)> OnLine;
     std::function<void()> OnAsk;
 
-    std::string InputPath() override { return Fields[RunField::InputPath]; }
-    std::string OutputFolder() override { return Fields[RunField::OutputFolder]; }
-    std::string LeadLetter() override { return Fields[RunField::LeadLetter]; }
     void FieldMissing(RunField field) override { Missing.push_back(field); }
     void FolderDeclined() override { ++FoldersDeclined; }
-    void SetCommandEnabled(RunCommand command, bool enabled) override {
-        Enabled[command] = enabled;
-    }
-    bool OptionOn(Option option) override { return Options[static_cast<int>(option)]; }
-    int PauseSeconds() override { return Seconds; }
+    void RunStateChanged(RunState state) override { States.push_back(state); }
     Answer Ask(Question question, const std::string &) override {
         Asked.push_back(question);
         if (OnAsk)
@@ -63,21 +54,16 @@ public:
     void Tell(const std::string &text, const std::string &caption) override {
         Told.emplace_back(text, caption);
     }
-    void Pump() override {}
     void Pause(int ms) override { Pauses.push_back(ms); }
-    void SetScreenSaver(bool active) override { ScreenSaver.push_back(active); }
     void SetProgressMaximum(int maximum) override { ProgressMaximum = maximum; }
-    void SetProgressPosition(int) override {}
     void SetStatusText(const std::string &text) override { Status.push_back(text); }
     void LineDone(int line) override {
         LastLine = line;
         if (OnLine)
             OnLine(line);
     }
-    void SetNameText(const std::string &) override {}
     void LogCleared() override { Log.clear(); }
     void LogAppended(const std::string &line, TextEncoding) override { Log.push_back(line); }
-    void InputChanged() override {}
     void FileCreated(const std::string &path) override {
         Created.push_back(path);
         DryRunBytes[path] = Unnamed; // a name begun again starts afresh

@@ -35,6 +35,7 @@
 #include "mainwindow/InputTextView.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/MainWindowTexts.h"
+#include "settings/OpenFilter.h"
 #include "settings/Settings.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
@@ -101,18 +102,44 @@ public:
     std::function<void(const PromptRequest &)> OnShow; // while the box is up
 };
 
-// The main window with a hook after each line the run has done (after the
-// window's own handling, pump included).
+// The main window, its controls found by their object names, as a user
+// finds them (the progress bar once the window has been shown).
 class TestWindow : public MainWindow {
 public:
     using MainWindow::MainWindow;
-    std::function<void(int)> OnLine;
-    void LineDone(int line) override {
-        MainWindow::LineDone(line);
-        if (OnLine)
-            OnLine(line);
+    QPushButton *button(const char *name) const { return control<QPushButton>(name); }
+    QLineEdit *edit(const char *name) const { return control<QLineEdit>(name); }
+    QLabel *label(const char *name) const { return control<QLabel>(name); }
+    QAction *action(const char *name) const { return control<QAction>(name); }
+    QMenu *menu(const char *name) const { return control<QMenu>(name); }
+    InputTextView *inputView() const { return control<InputTextView>("inputView"); }
+    LogView *logView() const { return control<LogView>("logView"); }
+    QProgressBar *progressBar() const { return control<QProgressBar>("progressBar"); }
+    QStatusBar *runStatusBar() const { return control<QStatusBar>("runStatusBar"); }
+
+private:
+    template <class T> T *control(const char *name) const {
+        T *found = findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("the main window has no control named %s", name);
+        return found;
     }
 };
+
+// Drops the files on the window, as a drag from a file manager does.
+void Drop(QWidget &window, const QStringList &paths) {
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    QMimeData data;
+    data.setUrls(urls);
+    // A drop arrives after the drag entered the window.
+    QDragEnterEvent enter(QPoint(100, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent event(QPointF(100, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &event);
+}
 
 // Runs the action at the run's next pump, as a click made meanwhile would.
 void AtNextPump(QObject *context, std::function<void()> action) {
@@ -136,8 +163,8 @@ private:
             fields.LastInputFolder = toNative(In);
         if (fields.ChosenOutputFolder.empty())
             fields.ChosenOutputFolder = toNative(Out);
-        if (fields.LeadLetter.empty())
-            fields.LeadLetter = "O";
+        if (fields.Division.LeadLetter.empty())
+            fields.Division.LeadLetter = "O";
         if (fields.UserType1Name.empty()) {
             fields.UserType1Name = "u1";
             fields.UserType1Mask = "*.*";
@@ -160,17 +187,17 @@ private:
 
     void Divide(TestWindow &form, const QByteArray &input) {
         WriteFile(Input, input);
-        form.inputPathEdit->setText(Input);
-        QTest::mouseClick(form.startButton, Qt::LeftButton);
+        form.edit("inputPathEdit")->setText(Input);
+        QTest::mouseClick(form.button("startButton"), Qt::LeftButton);
     }
 
     void CheckIdle(TestWindow &form) {
-        QVERIFY(form.startButton->isEnabled());
-        QVERIFY(!form.abortButton->isEnabled());
-        QVERIFY(form.exitButton->isEnabled());
+        QVERIFY(form.button("startButton")->isEnabled());
+        QVERIFY(!form.button("abortButton")->isEnabled());
+        QVERIFY(form.button("exitButton")->isEnabled());
         QVERIFY(form.screenSaverActive());
-        QCOMPARE(form.statusLabel->text(), QString());
-        QCOMPARE(form.progressBar->value(), 0);
+        QCOMPARE(form.label("statusLabel")->text(), QString());
+        QCOMPARE(form.progressBar()->value(), 0);
     }
 
     QString LogText(std::initializer_list<std::string> lines) {
@@ -195,51 +222,51 @@ private slots:
 
     void startUpState() {
         SettingsFields fields;
-        fields.PercentAtEnd = true;
-        fields.NumberNames = true;
-        fields.SplitGlued = true;
-        fields.LeadLetter = "o";
+        fields.Division.PercentAtEnd = true;
+        fields.Division.NumberNames = true;
+        fields.Division.SplitGlued = true;
+        fields.Division.LeadLetter = "o";
         auto form = makeWindow(fields, {}, WindowPosition{37, 41});
-        MainWindow &f = *form;
+        TestWindow &f = *form;
 
         QCOMPARE(f.windowTitle(),
                  U(mainwindowtexts::CaptionPrefix) + U(mainwindowtexts::ProgramVersion));
         QCOMPARE(f.pos(), QPoint(37, 41));
         QCOMPARE(f.centralWidget()->width(), 493);
-        QCOMPARE(f.centralWidget()->height() + f.runStatusBar->height(), 424);
-        QCOMPARE(f.runStatusBar->height(), 21);
+        QCOMPARE(f.centralWidget()->height() + f.runStatusBar()->height(), 424);
+        QCOMPARE(f.runStatusBar()->height(), 21);
         QCOMPARE(f.minimumSize(), f.maximumSize());
         QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
 
-        QCOMPARE(f.inputPathEdit->text(), QString());
-        QCOMPARE(f.outputFolderEdit->text(), Out);
-        QCOMPARE(f.leadLetterEdit->text(), QStringLiteral("O"));
-        QCOMPARE(f.inputPathLabel->text(), U(mainwindowtexts::LabelFileName));
-        QCOMPARE(f.outputFolderLabel->text(), U(mainwindowtexts::LabelOutputFolder));
-        QCOMPARE(f.leadLetterLabel->text(), U(mainwindowtexts::LabelLeadLetter));
-        QCOMPARE(f.logView->toPlainText(), U(mainwindowtexts::LogViewFirstLine));
-        QCOMPARE(f.inputView->visibleLines(), QStringList());
-        QCOMPARE(f.nameLabel->text(), U(texts::NameLabel));
+        QCOMPARE(f.edit("inputPathEdit")->text(), QString());
+        QCOMPARE(f.edit("outputFolderEdit")->text(), Out);
+        QCOMPARE(f.edit("leadLetterEdit")->text(), QStringLiteral("O"));
+        QCOMPARE(f.label("inputPathLabel")->text(), U(mainwindowtexts::LabelFileName));
+        QCOMPARE(f.label("outputFolderLabel")->text(), U(mainwindowtexts::LabelOutputFolder));
+        QCOMPARE(f.label("leadLetterLabel")->text(), U(mainwindowtexts::LabelLeadLetter));
+        QCOMPARE(f.logView()->toPlainText(), U(mainwindowtexts::LogViewFirstLine));
+        QCOMPARE(f.inputView()->visibleLines(), QStringList());
+        QCOMPARE(f.label("nameLabel")->text(), U(texts::NameLabel));
 
         const std::pair<QPushButton *, QRect> buttons[] = {
-            {f.browseInputButton, {400, 20, 20, 20}},
-            {f.browseFolderButton, {400, 80, 20, 20}},
-            {f.startButton, {8, 152, 80, 25}},
-            {f.abortButton, {96, 152, 80, 25}},
-            {f.exitButton, {185, 152, 80, 25}}};
+            {f.button("browseInputButton"), {400, 20, 20, 20}},
+            {f.button("browseFolderButton"), {400, 80, 20, 20}},
+            {f.button("startButton"), {8, 152, 80, 25}},
+            {f.button("abortButton"), {96, 152, 80, 25}},
+            {f.button("exitButton"), {185, 152, 80, 25}}};
         for (const auto &[button, place] : buttons)
             QCOMPARE(button->geometry(), place);
-        QCOMPARE(f.startButton->text(), U(mainwindowtexts::StartButton));
-        QCOMPARE(f.abortButton->text(), U(mainwindowtexts::AbortButton));
-        QCOMPARE(f.exitButton->text(), U(mainwindowtexts::ExitButton));
-        QVERIFY(f.startButton->isEnabled());
-        QVERIFY(!f.abortButton->isEnabled());
-        QVERIFY(f.exitButton->isEnabled());
-        QCOMPARE(f.inputView->geometry(), QRect(0, 208, 273, 194));
-        QCOMPARE(f.logView->geometry(), QRect(280, 208, 211, 194));
-        QVERIFY(f.progressBar);
-        QCOMPARE(f.progressBar->geometry(), QRect(0, 2, 100, 19));
-        QCOMPARE(f.progressBar->value(), 0);
+        QCOMPARE(f.button("startButton")->text(), U(mainwindowtexts::StartButton));
+        QCOMPARE(f.button("abortButton")->text(), U(mainwindowtexts::AbortButton));
+        QCOMPARE(f.button("exitButton")->text(), U(mainwindowtexts::ExitButton));
+        QVERIFY(f.button("startButton")->isEnabled());
+        QVERIFY(!f.button("abortButton")->isEnabled());
+        QVERIFY(f.button("exitButton")->isEnabled());
+        QCOMPARE(f.inputView()->geometry(), QRect(0, 208, 273, 194));
+        QCOMPARE(f.logView()->geometry(), QRect(280, 208, 211, 194));
+        QVERIFY(f.progressBar());
+        QCOMPARE(f.progressBar()->geometry(), QRect(0, 2, 100, 19));
+        QCOMPARE(f.progressBar()->value(), 0);
         QVERIFY(f.acceptDrops());
 
         // Menus and their order; the check marks follow the settings.
@@ -255,7 +282,7 @@ private slots:
                 list << item->objectName() + QLatin1Char('=') + item->text();
             return list;
         };
-        QCOMPARE(names(f.optionsMenu),
+        QCOMPARE(names(f.menu("optionsMenu")),
                  QStringList(
                      {QStringLiteral("percentAtHeadAction=") + U(mainwindowtexts::PercentAtHead),
                       QStringLiteral("percentAtEndAction=") + U(mainwindowtexts::PercentAtEnd),
@@ -263,31 +290,39 @@ private slots:
                       QStringLiteral("optionsSeparator="),
                       QStringLiteral("dropEmptyLinesAction=") + U(mainwindowtexts::DropEmptyLines),
                       QStringLiteral("splitGluedAction=") + U(mainwindowtexts::SplitGlued)}));
-        QCOMPARE(names(f.settingsMenu), QStringList({QStringLiteral("fileTypesAction=") +
-                                                         U(mainwindowtexts::FileTypesItem),
-                                                     QStringLiteral("desktopShortcutAction=") +
-                                                         U(mainwindowtexts::DesktopShortcutItem)}));
-        QCOMPARE(names(f.helpMenu),
+        QCOMPARE(
+            names(f.menu("settingsMenu")),
+            QStringList({QStringLiteral("fileTypesAction=") + U(mainwindowtexts::FileTypesItem),
+                         QStringLiteral("desktopShortcutAction=") +
+                             U(mainwindowtexts::DesktopShortcutItem)}));
+        QCOMPARE(names(f.menu("helpMenu")),
                  QStringList({QStringLiteral("homePageAction=") + U(mainwindowtexts::HomePageItem),
                               QStringLiteral("mailAction=") + U(mainwindowtexts::MailItem),
                               QStringLiteral("helpSeparator="),
                               QStringLiteral("versionAction=") + U(mainwindowtexts::VersionItem)}));
-        QVERIFY(!f.percentAtHeadAction->isChecked());
-        QVERIFY(f.percentAtEndAction->isChecked());
-        QVERIFY(!f.dropEmptyLinesAction->isChecked());
-        QVERIFY(f.numberNamesAction->isChecked());
-        QVERIFY(f.splitGluedAction->isChecked());
-        QVERIFY(f.splitGluedAction->isCheckable());
-        QVERIFY(U(f.openFilter).contains(QStringLiteral("u1(*.*)|*.*|")));
+        QVERIFY(!f.action("percentAtHeadAction")->isChecked());
+        QVERIFY(f.action("percentAtEndAction")->isChecked());
+        QVERIFY(!f.action("dropEmptyLinesAction")->isChecked());
+        QVERIFY(f.action("numberNamesAction")->isChecked());
+        QVERIFY(f.action("splitGluedAction")->isChecked());
+        QVERIFY(f.action("splitGluedAction")->isCheckable());
+        // The open dialog's filter holds the user file types.
+        QString filter;
+        f.plugins.openDialog = [&](QWidget *, const OpenFileRequest &request) {
+            filter = request.filter;
+            return std::optional<OpenFileResult>();
+        };
+        QTest::mouseClick(f.button("browseInputButton"), Qt::LeftButton);
+        QVERIFY(filter.contains(QStringLiteral("u1(*.*)|*.*|")));
     }
 
     void commandLine_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("dirPath");
-        QTest::addColumn<QString>("chgPath");
-        QTest::addColumn<QString>("edit1");
-        QTest::addColumn<QString>("edit2");
-        QTest::addColumn<QString>("dirPathAfter");
+        QTest::addColumn<QString>("lastInputFolder");
+        QTest::addColumn<QString>("chosenOutputFolder");
+        QTest::addColumn<QString>("inputPath");
+        QTest::addColumn<QString>("outputFolder");
+        QTest::addColumn<QString>("lastInputFolderAfter");
         QTest::newRow("first argument with a slash")
             << QStringList{QStringLiteral("abc"), QStringLiteral("/d/nc/part.nc"),
                            QStringLiteral("/x/y.nc")}
@@ -323,16 +358,16 @@ private slots:
 
     void commandLine() {
         QFETCH(QStringList, arguments);
-        QFETCH(QString, dirPath);
-        QFETCH(QString, chgPath);
+        QFETCH(QString, lastInputFolder);
+        QFETCH(QString, chosenOutputFolder);
         SettingsFields fields;
-        fields.LastInputFolder = toNative(dirPath);
-        fields.ChosenOutputFolder = toNative(chgPath);
+        fields.LastInputFolder = toNative(lastInputFolder);
+        fields.ChosenOutputFolder = toNative(chosenOutputFolder);
         auto form = makeWindow(fields, arguments);
-        QTEST(form->inputPathEdit->text(), "edit1");
-        QTEST(form->outputFolderEdit->text(), "edit2");
-        QTEST(U(form->settings.LastInputFolder), "dirPathAfter");
-        QCOMPARE(U(form->settings.ChosenOutputFolder), chgPath);
+        QTEST(form->edit("inputPathEdit")->text(), "inputPath");
+        QTEST(form->edit("outputFolderEdit")->text(), "outputFolder");
+        QTEST(U(form->settings.LastInputFolder), "lastInputFolderAfter");
+        QCOMPARE(U(form->settings.ChosenOutputFolder), chosenOutputFolder);
     }
 
     void drops() {
@@ -341,38 +376,24 @@ private slots:
         fields.LastInputFolder = "/d/nc";
         fields.ChosenOutputFolder = "/d/nc";
         auto form = makeWindow(fields);
-        const auto drop = [&](const QStringList &paths) {
-            QList<QUrl> urls;
-            for (const QString &path : paths)
-                urls << QUrl::fromLocalFile(path);
-            QMimeData data;
-            data.setUrls(urls);
-            // A drop arrives after the drag entered the window.
-            QDragEnterEvent enter(QPoint(100, 300), Qt::CopyAction, &data, Qt::LeftButton,
-                                  Qt::NoModifier);
-            QApplication::sendEvent(form.get(), &enter);
-            QVERIFY(enter.isAccepted());
-            QDropEvent event(QPointF(100, 300), Qt::CopyAction, &data, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(form.get(), &event);
-        };
+        const auto drop = [&](const QStringList &paths) { Drop(*form, paths); };
 
         // Same folders: the output folder follows the dropped file.
         drop({QStringLiteral("/e/work/a.nc")});
-        QCOMPARE(form->inputPathEdit->text(), QStringLiteral("/e/work/a.nc"));
-        QCOMPARE(form->outputFolderEdit->text(), QStringLiteral("/e/work/"));
+        QCOMPARE(form->edit("inputPathEdit")->text(), QStringLiteral("/e/work/a.nc"));
+        QCOMPARE(form->edit("outputFolderEdit")->text(), QStringLiteral("/e/work/"));
         QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/e/work"));
         // Now LastInputFolder differs from ChosenOutputFolder: the output folder is
         // ChosenOutputFolder.
         drop({QStringLiteral("/f/b.nc")});
-        QCOMPARE(form->outputFolderEdit->text(), QStringLiteral("/d/nc"));
+        QCOMPARE(form->edit("outputFolderEdit")->text(), QStringLiteral("/d/nc"));
         QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/f"));
 
         // A long path is taken whole.
         const QString longPath =
             QStringLiteral("/g/") + QString(300, QLatin1Char('x')) + QStringLiteral("/job.nc");
         drop({longPath});
-        QCOMPARE(form->inputPathEdit->text(), longPath);
+        QCOMPARE(form->edit("inputPathEdit")->text(), longPath);
         QVERIFY(prompts.Requests.empty());
 
         // Two items: the refusal, and nothing changes.
@@ -382,7 +403,7 @@ private slots:
         QCOMPARE(prompts.Requests[0].caption, U(mainwindowtexts::ConfirmCaption));
         QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
         QVERIFY(!prompts.Requests[0].yesNo);
-        QCOMPARE(form->inputPathEdit->text(), longPath);
+        QCOMPARE(form->edit("inputPathEdit")->text(), longPath);
         QCOMPARE(U(form->settings.LastInputFolder),
                  QStringLiteral("/g/") + QString(300, QLatin1Char('x')));
     }
@@ -400,12 +421,12 @@ private slots:
                 box->button(QMessageBox::Ok)->click();
             }
         });
-        form->takeDroppedFiles(
-            {QUrl::fromLocalFile(QStringLiteral("/a")), QUrl::fromLocalFile(QStringLiteral("/b"))});
+        Drop(*form, {QStringLiteral("/a"), QStringLiteral("/b")});
         QCOMPARE(caption, U(mainwindowtexts::ConfirmCaption));
         QCOMPARE(text, U(mainwindowtexts::MultipleDropped));
         QCOMPARE(icon, QMessageBox::Critical);
-        QCOMPARE(form->lastAnswer, QMessageBox::Ok);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr); // closed by its OK button
+        QCOMPARE(form->edit("inputPathEdit")->text(), QString());
     }
 
     void keyFilter_data() {
@@ -423,9 +444,9 @@ private slots:
         QFETCH(bool, refused);
         PromptRecorder prompts;
         auto form = makeWindow();
-        form->outputFolderEdit->clear();
-        QTest::keyClicks(form->outputFolderEdit, QStringLiteral("ab") + key);
-        QCOMPARE(form->outputFolderEdit->text(),
+        form->edit("outputFolderEdit")->clear();
+        QTest::keyClicks(form->edit("outputFolderEdit"), QStringLiteral("ab") + key);
+        QCOMPARE(form->edit("outputFolderEdit")->text(),
                  refused ? QStringLiteral("ab") : QStringLiteral("ab") + key);
         if (refused) {
             QCOMPARE(prompts.Requests.size(), size_t(1));
@@ -436,22 +457,24 @@ private slots:
             QVERIFY(prompts.Requests.empty());
         }
         // Pasted text is not filtered.
-        form->outputFolderEdit->setText(QStringLiteral("a.b"));
-        QCOMPARE(form->outputFolderEdit->text(), QStringLiteral("a.b"));
+        form->edit("outputFolderEdit")->setText(QStringLiteral("a.b"));
+        QCOMPARE(form->edit("outputFolderEdit")->text(), QStringLiteral("a.b"));
     }
 
     void leadLetter() {
         SettingsFields fields;
-        fields.LeadLetter = "oo"; // longer than a user can type: shown whole
+        fields.Division.LeadLetter = "oo"; // longer than a user can type: shown whole
         auto form = makeWindow(fields);
-        QCOMPARE(form->leadLetterEdit->text(), QStringLiteral("OO"));
+        QCOMPARE(form->edit("leadLetterEdit")->text(), QStringLiteral("OO"));
         Divide(*form, CrLf({"O1000", "M30"}));
         QVERIFY(FilesIn(Out).isEmpty());
 
-        form->leadLetterEdit->clear();
-        QTest::keyClicks(form->leadLetterEdit, QStringLiteral("pq"));
-        QCOMPARE(form->leadLetterEdit->text(), QStringLiteral("P"));
-        QCOMPARE(form->LeadLetter(), std::string("P"));
+        form->edit("leadLetterEdit")->clear();
+        QTest::keyClicks(form->edit("leadLetterEdit"), QStringLiteral("pq"));
+        QCOMPARE(form->edit("leadLetterEdit")->text(), QStringLiteral("P"));
+        // The run is given the letter as shown.
+        Divide(*form, CrLf({"O1000", "P2000", "M30"}));
+        QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("P2000.NC")});
     }
 
     void chooseInputFile() {
@@ -463,29 +486,29 @@ private slots:
             seen = request;
             return std::optional<OpenFileResult>(OpenFileResult{QStringLiteral("/p/q/r.nc1"), 5});
         };
-        const QString edit2 = form->outputFolderEdit->text();
-        QTest::mouseClick(form->browseInputButton, Qt::LeftButton);
+        const QString outputFolder = form->edit("outputFolderEdit")->text();
+        QTest::mouseClick(form->button("browseInputButton"), Qt::LeftButton);
         QCOMPARE(seen.title, U(mainwindowtexts::OpenDialogTitle));
         QCOMPARE(seen.initialFolder, In);
         QCOMPARE(seen.defaultExtension, QStringLiteral("nc"));
         QCOMPARE(seen.filterIndex, 2);
-        QCOMPARE(seen.filter, U(form->openFilter));
-        QCOMPARE(form->inputPathEdit->text(), QStringLiteral("/p/q/r.nc1"));
+        QCOMPARE(seen.filter, U(BuildOpenFilter("u1", "*.*", "u2", "*.*")));
+        QCOMPARE(form->edit("inputPathEdit")->text(), QStringLiteral("/p/q/r.nc1"));
         QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/p/q"));
         QCOMPARE(form->settings.FilterIndex, 5);
-        QCOMPARE(form->outputFolderEdit->text(), edit2);
+        QCOMPARE(form->edit("outputFolderEdit")->text(), outputFolder);
 
         // Cancel changes nothing.
         form->plugins.openDialog = [](QWidget *, const OpenFileRequest &) {
             return std::optional<OpenFileResult>();
         };
-        QTest::mouseClick(form->browseInputButton, Qt::LeftButton);
-        QCOMPARE(form->inputPathEdit->text(), QStringLiteral("/p/q/r.nc1"));
+        QTest::mouseClick(form->button("browseInputButton"), Qt::LeftButton);
+        QCOMPARE(form->edit("inputPathEdit")->text(), QStringLiteral("/p/q/r.nc1"));
         QCOMPARE(form->settings.FilterIndex, 5);
     }
 
     void chooseFolder_data() {
-        QTest::addColumn<bool>("chgPathExists");
+        QTest::addColumn<bool>("chosenFolderExists");
         QTest::addColumn<QString>("chosen"); // empty: cancelled
         QTest::addColumn<QString>("expected");
         QTest::newRow("confirmed") << true << "/x/y/"
@@ -499,41 +522,42 @@ private slots:
     }
 
     void chooseFolder() {
-        QFETCH(bool, chgPathExists);
+        QFETCH(bool, chosenFolderExists);
         QFETCH(QString, chosen);
         QFETCH(QString, expected);
         SettingsFields fields;
         fields.ChosenOutputFolder =
-            toNative(chgPathExists ? Out : Out + QStringLiteral("/missing"));
+            toNative(chosenFolderExists ? Out : Out + QStringLiteral("/missing"));
         auto form = makeWindow(fields);
         QString caption;
         form->plugins.folderDialog = [&](QWidget *, const QString &text, const QString &) {
             caption = text;
             return chosen.isEmpty() ? std::optional<QString>() : std::optional<QString>(chosen);
         };
-        QTest::mouseClick(form->browseFolderButton, Qt::LeftButton);
+        QTest::mouseClick(form->button("browseFolderButton"), Qt::LeftButton);
         QCOMPARE(caption, U(mainwindowtexts::BrowseFolderCaption) + U(fields.ChosenOutputFolder));
         if (expected == QStringLiteral("<chg>"))
             expected = Out;
         QCOMPARE(U(form->settings.ChosenOutputFolder), expected);
-        QCOMPARE(form->outputFolderEdit->text(), expected);
+        QCOMPARE(form->edit("outputFolderEdit")->text(), expected);
     }
 
     void divisionRun() {
         PromptRecorder prompts;
         auto form = makeWindow();
-        form->outputFolderEdit->setText(Out + QLatin1Char('/'));
+        form->edit("outputFolderEdit")->setText(Out + QLatin1Char('/'));
         QStringList during;
         QString inputShown;
-        form->OnLine = [&](int line) {
+        form->onLine = [&](int line) {
             if (line == 1)
-                inputShown = form->inputView->visibleLines().join(QLatin1Char('\n'));
+                inputShown = form->inputView()->visibleLines().join(QLatin1Char('\n'));
             if (line == 2)
-                during << form->statusLabel->text() << QString::number(form->progressBar->value())
-                       << QString::number(form->progressBar->maximum())
-                       << QString::number(form->startButton->isEnabled())
-                       << QString::number(form->abortButton->isEnabled())
-                       << QString::number(form->exitButton->isEnabled())
+                during << form->label("statusLabel")->text()
+                       << QString::number(form->progressBar()->value())
+                       << QString::number(form->progressBar()->maximum())
+                       << QString::number(form->button("startButton")->isEnabled())
+                       << QString::number(form->button("abortButton")->isEnabled())
+                       << QString::number(form->button("exitButton")->isEnabled())
                        << QString::number(form->screenSaverActive());
         };
         const QByteArray input = CrLf({"%", "O1000", "G00 X0", "M30", "O2000", "M30", "%"});
@@ -550,13 +574,13 @@ private slots:
                                       QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("1"),
                                       QStringLiteral("0"), QStringLiteral("0")}));
         const QString log = LogText({texts::LogHeader, "O1000", "O2000", texts::LogCompleted});
-        QCOMPARE(form->logView->toPlainText(), log);
+        QCOMPARE(form->logView()->toPlainText(), log);
         QCOMPARE(ViewerLogs.size(), size_t(1));
         std::vector<std::string> expected = {ToCp932(texts::LogHeader), "O1000", "O2000",
                                              ToCp932(texts::LogCompleted)};
         QVERIFY(ViewerLogs[0] == expected);
         QVERIFY(prompts.Requests.empty());
-        QCOMPARE(form->inputView->lineCount(), qsizetype(0));
+        QCOMPARE(form->inputView()->lineCount(), qsizetype(0));
         QCOMPARE(U(form->division().OutputFolder), Out);
         CheckIdle(*form);
     }
@@ -583,21 +607,21 @@ private slots:
         auto form = makeWindow();
         QStringList afterClick; // Start, Abort, Exit, screen saver, at the line after the click
         int clickedAt = 0;
-        form->OnLine = [&](int line) {
+        form->onLine = [&](int line) {
             if (line == clickAfterLine)
                 AtNextPump(form.get(), [&, line] {
-                    QTest::mouseClick(form->abortButton, Qt::LeftButton);
+                    QTest::mouseClick(form->button("abortButton"), Qt::LeftButton);
                     clickedAt = line + 1;
                 });
             if (clickedAt != 0 && afterClick.isEmpty())
-                afterClick << QString::number(form->startButton->isEnabled())
-                           << QString::number(form->abortButton->isEnabled())
-                           << QString::number(form->exitButton->isEnabled())
+                afterClick << QString::number(form->button("startButton")->isEnabled())
+                           << QString::number(form->button("abortButton")->isEnabled())
+                           << QString::number(form->button("exitButton")->isEnabled())
                            << QString::number(form->screenSaverActive());
         };
         bool abortEnabledInViewer = true;
         form->plugins.resultViewer = [&](const std::vector<std::string> &, TextEncoding) {
-            abortEnabledInViewer = form->abortButton->isEnabled();
+            abortEnabledInViewer = form->button("abortButton")->isEnabled();
             Events.push_back(QStringLiteral("viewer"));
         };
         Divide(*form, CrLf({"O1000", "G01", "O2000", "G02", "O3000", "G03", "M30"}));
@@ -609,7 +633,7 @@ private slots:
             QCOMPARE(Events, std::vector<QString>{QStringLiteral("viewer")});
             QVERIFY(!abortEnabledInViewer);
             QVERIFY(prompts.Requests.empty());
-            QCOMPARE(form->logView->toPlainText(),
+            QCOMPARE(form->logView()->toPlainText(),
                      LogText({texts::LogHeader, "O1000", "O2000", "O3000", texts::LogCompleted}));
         } else {
             QVERIFY(Events.empty());
@@ -618,17 +642,17 @@ private slots:
             QCOMPARE(prompts.Requests[0].caption, U(texts::AbortCaption));
             QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
             QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01"}));
-            QCOMPARE(form->logView->toPlainText(),
+            QCOMPARE(form->logView()->toPlainText(),
                      LogText({texts::LogHeader, "O1000", "O2000", texts::LogAborted}));
-            QVERIFY(!form->inputView->visibleLines().isEmpty());
+            QVERIFY(!form->inputView()->visibleLines().isEmpty());
         }
         CheckIdle(*form);
 
         // A new run starts at once and completes.
-        form->OnLine = nullptr;
+        form->onLine = nullptr;
         QDir(Out).removeRecursively();
         QDir().mkpath(Out);
-        QTest::mouseClick(form->startButton, Qt::LeftButton);
+        QTest::mouseClick(form->button("startButton"), Qt::LeftButton);
         QCOMPARE(FilesIn(Out).size(), qsizetype(3));
     }
 
@@ -654,7 +678,7 @@ private slots:
         auto form = makeWindow();
         QAction *action = form->findChild<QAction *>(item);
         QVERIFY(action);
-        form->OnLine = [&](int line) {
+        form->onLine = [&](int line) {
             if (line == toggleAfterLine)
                 AtNextPump(form.get(), [&] { action->trigger(); });
         };
@@ -662,27 +686,29 @@ private slots:
         QTEST(FilesIn(Out), "files");
         QTEST(ReadFile(Out + QStringLiteral("/O1000.NC")), "firstFile");
         QVERIFY(action->isChecked());
-        QVERIFY(item == QStringLiteral("numberNamesAction") ? form->settings.NumberNames
-                                                            : form->settings.DropEmptyLines);
+        QVERIFY(item == QStringLiteral("numberNamesAction")
+                    ? form->settings.Division.NumberNames
+                    : form->settings.Division.DropEmptyLines);
         action->trigger();
         QVERIFY(!action->isChecked());
-        QVERIFY(!(item == QStringLiteral("numberNamesAction") ? form->settings.NumberNames
-                                                              : form->settings.DropEmptyLines));
+        QVERIFY(!(item == QStringLiteral("numberNamesAction")
+                      ? form->settings.Division.NumberNames
+                      : form->settings.Division.DropEmptyLines));
     }
 
     // A program-number line glued after an end code is divided off only
     // while the item is checked.
     void splitGluedItem() {
         auto form = makeWindow();
-        QVERIFY(!form->splitGluedAction->isChecked());
+        QVERIFY(!form->action("splitGluedAction")->isChecked());
         const QByteArray input = CrLf({"O1000", "M99O2000(B)", "M30"});
         Divide(*form, input);
         QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
         QFile::remove(Out + QStringLiteral("/O1000.NC"));
 
-        form->splitGluedAction->trigger();
-        QVERIFY(form->splitGluedAction->isChecked());
-        QVERIFY(form->settings.SplitGlued);
+        form->action("splitGluedAction")->trigger();
+        QVERIFY(form->action("splitGluedAction")->isChecked());
+        QVERIFY(form->settings.Division.SplitGlued);
         Divide(*form, input);
         QCOMPARE(FilesIn(Out),
                  QStringList({QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC")}));
@@ -690,8 +716,8 @@ private slots:
         QCOMPARE(ReadFile(Out + QStringLiteral("/O2000.NC")), CrLf({"O2000(B)", "M30"}));
         QCOMPARE(LogEntries(ViewerLogs.back()), (std::vector<std::string>{"O1000", "O2000(B)"}));
 
-        form->splitGluedAction->trigger();
-        QVERIFY(!form->settings.SplitGlued);
+        form->action("splitGluedAction")->trigger();
+        QVERIFY(!form->settings.Division.SplitGlued);
     }
 
     void missingFolder_data() {
@@ -708,13 +734,13 @@ private slots:
         auto form = makeWindow();
         form->move(120, 90);
         const QString missing = Temp->filePath(QStringLiteral("new/deeper"));
-        form->outputFolderEdit->setText(missing);
+        form->edit("outputFolderEdit")->setText(missing);
         QStringList duringQuestion; // Start, Abort, Exit, screen saver
         prompts.OnShow = [&](const PromptRequest &) {
             if (duringQuestion.isEmpty())
-                duringQuestion << QString::number(form->startButton->isEnabled())
-                               << QString::number(form->abortButton->isEnabled())
-                               << QString::number(form->exitButton->isEnabled())
+                duringQuestion << QString::number(form->button("startButton")->isEnabled())
+                               << QString::number(form->button("abortButton")->isEnabled())
+                               << QString::number(form->button("exitButton")->isEnabled())
                                << QString::number(form->screenSaverActive());
         };
         Divide(*form, CrLf({"O1000", "M30"}));
@@ -735,7 +761,7 @@ private slots:
             QCOMPARE(ViewerLogs.size(), size_t(1));
         } else if (answer == QMessageBox::No) {
             QVERIFY(!QDir(missing).exists());
-            QCOMPARE(form->outputFolderEdit->text(), Out);
+            QCOMPARE(form->edit("outputFolderEdit")->text(), Out);
             QVERIFY(ViewerLogs.empty());
             QCOMPARE(prompts.Requests.size(), size_t(1));
         } else {
@@ -748,7 +774,7 @@ private slots:
             QVERIFY(error.text.endsWith(QLatin1Char('.')));
             QVERIFY(ViewerLogs.empty());
             // The log up to the failure stays in view.
-            QCOMPARE(form->logView->toPlainText(), LogText({texts::LogHeader, "O1000"}));
+            QCOMPARE(form->logView()->toPlainText(), LogText({texts::LogHeader, "O1000"}));
         }
         CheckIdle(*form);
     }
@@ -770,7 +796,7 @@ private slots:
         QVERIFY(prompts.Requests[0].yesNo);
         QVERIFY(FilesIn(Out).isEmpty());
         QCOMPARE(ViewerLogs.size(), size_t(1));
-        QCOMPARE(form->logView->toPlainText(), LogText({texts::LogHeader, texts::LogCompleted}));
+        QCOMPARE(form->logView()->toPlainText(), LogText({texts::LogHeader, texts::LogCompleted}));
         CheckIdle(*form);
     }
 
@@ -784,7 +810,7 @@ private slots:
         QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
         QVERIFY(prompts.Requests[0].text.contains(Out + QStringLiteral("/O2000.NC")));
         QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01"}));
-        QCOMPARE(form->logView->toPlainText(), LogText({texts::LogHeader, "O1000", "O2000"}));
+        QCOMPARE(form->logView()->toPlainText(), LogText({texts::LogHeader, "O1000", "O2000"}));
         QVERIFY(ViewerLogs.empty());
         CheckIdle(*form);
     }
@@ -804,7 +830,7 @@ private slots:
             return QMessageBox::Ok;
         });
         SettingsFields fields;
-        fields.NumberNames = numberNamesAction;
+        fields.Division.NumberNames = numberNamesAction;
         auto form = makeWindow(fields);
         Divide(*form, CrLf({"O1000", "G01", "O1000", "G02", "O2000"}));
         if (numberNamesAction) {
@@ -842,44 +868,44 @@ private slots:
     void keysMoveAndScroll() {
         auto form = makeWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->logView->setFocus();
-        const QString log = form->logView->toPlainText();
-        QTest::keyClick(form->logView, Qt::Key_Tab);
-        QCOMPARE(form->logView->toPlainText(), log);
-        QVERIFY(!form->logView->hasFocus());
+        form->logView()->setFocus();
+        const QString log = form->logView()->toPlainText();
+        QTest::keyClick(form->logView(), Qt::Key_Tab);
+        QCOMPARE(form->logView()->toPlainText(), log);
+        QVERIFY(!form->logView()->hasFocus());
 
         QByteArray lines;
         for (int i = 1; i <= 500; ++i)
             lines += "G01 X" + QByteArray::number(i) + "\r\n";
         WriteFile(Input, lines);
         form->division().LoadInputFile(toNative(Input));
-        form->inputView->setFocus();
-        QScrollBar *bar = form->inputView->verticalScrollBar();
+        form->inputView()->setFocus();
+        QScrollBar *bar = form->inputView()->verticalScrollBar();
         QCOMPARE(bar->value(), 0);
-        QTest::keyClick(form->inputView, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form->inputView(), Qt::Key_End, Qt::ControlModifier);
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
-        QTest::keyClick(form->inputView, Qt::Key_PageUp);
+        QTest::keyClick(form->inputView(), Qt::Key_PageUp);
         QVERIFY(bar->value() < bar->maximum());
-        QTest::keyClick(form->inputView, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(form->inputView(), Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(bar->value(), 0);
-        QTest::keyClick(form->inputView, Qt::Key_PageDown);
+        QTest::keyClick(form->inputView(), Qt::Key_PageDown);
         QVERIFY(bar->value() > 0);
-        QTest::keyClick(form->inputView, Qt::Key_Tab);
-        QVERIFY(!form->inputView->hasFocus());
+        QTest::keyClick(form->inputView(), Qt::Key_Tab);
+        QVERIFY(!form->inputView()->hasFocus());
     }
 
     // The pause after a file keeps the window answering; Abort cuts it short.
     void abortCutsThePauseShort() {
         PromptRecorder prompts;
         SettingsFields fields;
-        fields.PauseSeconds = 600;
+        fields.Division.PauseSeconds = 600;
         auto form = makeWindow(fields);
         QTimer click;
         connect(&click, &QTimer::timeout, form.get(), [&] {
             if (QFileInfo::exists(Out + QStringLiteral("/O1000.NC")) &&
-                form->abortButton->isEnabled())
-                QTest::mouseClick(form->abortButton, Qt::LeftButton);
+                form->button("abortButton")->isEnabled())
+                QTest::mouseClick(form->button("abortButton"), Qt::LeftButton);
         });
         click.start(20);
         QElapsedTimer clock;
@@ -912,7 +938,7 @@ private slots:
         PromptRecorder prompts;
         auto form = makeWindow();
         WriteFile(Out + QStringLiteral("/file"), "x");
-        form->outputFolderEdit->setText(Out + QStringLiteral("/file"));
+        form->edit("outputFolderEdit")->setText(Out + QStringLiteral("/file"));
         Divide(*form, CrLf({"O1000", "G01"}));
         QCOMPARE(prompts.Requests.size(), size_t(1));
         QCOMPARE(prompts.Requests[0].text,
@@ -920,7 +946,7 @@ private slots:
                                            U(" はディレクトリではありません")));
         QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
 
-        form->outputFolderEdit->setText(Out + QStringLiteral("/file/sub"));
+        form->edit("outputFolderEdit")->setText(Out + QStringLiteral("/file/sub"));
         Divide(*form, CrLf({"O1000", "G01"})); // Yes to the folder question, then the error
         QCOMPARE(prompts.Requests.size(), size_t(3));
         QCOMPARE(prompts.Requests[2].text,
@@ -939,21 +965,21 @@ private slots:
         lines += "M30"; // the last line, without a break
         WriteFile(Input, lines);
         form->division().LoadInputFile(toNative(Input));
-        QCOMPARE(form->inputView->lineCount(), qsizetype(120001));
-        QCOMPARE(form->inputView->visibleLines().value(0), QStringLiteral("N1 G01 X1"));
-        form->inputView->setFocus();
-        QTest::keyClick(form->inputView, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(form->inputView->visibleLines().last(), QStringLiteral("M30"));
-        QTest::keyClick(form->inputView, Qt::Key_Up);
-        QCOMPARE(form->inputView->visibleLines().last(), QStringLiteral("N120000 G01 X120000"));
+        QCOMPARE(form->inputView()->lineCount(), qsizetype(120001));
+        QCOMPARE(form->inputView()->visibleLines().value(0), QStringLiteral("N1 G01 X1"));
+        form->inputView()->setFocus();
+        QTest::keyClick(form->inputView(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(form->inputView()->visibleLines().last(), QStringLiteral("M30"));
+        QTest::keyClick(form->inputView(), Qt::Key_Up);
+        QCOMPARE(form->inputView()->visibleLines().last(), QStringLiteral("N120000 G01 X120000"));
 
         // The middle, straight away, and lines copied from it.
-        form->inputView->verticalScrollBar()->setValue(60000);
-        QCOMPARE(form->inputView->visibleLines().value(0), QStringLiteral("N60001 G01 X60001"));
-        QTest::mouseClick(form->inputView->viewport(), Qt::LeftButton, {}, QPoint(5, 2));
-        QTest::mouseClick(form->inputView->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          QPoint(5, form->inputView->fontMetrics().lineSpacing() + 2));
-        QCOMPARE(form->inputView->selectedText(),
+        form->inputView()->verticalScrollBar()->setValue(60000);
+        QCOMPARE(form->inputView()->visibleLines().value(0), QStringLiteral("N60001 G01 X60001"));
+        QTest::mouseClick(form->inputView()->viewport(), Qt::LeftButton, {}, QPoint(5, 2));
+        QTest::mouseClick(form->inputView()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(5, form->inputView()->fontMetrics().lineSpacing() + 2));
+        QCOMPARE(form->inputView()->selectedText(),
                  QStringLiteral("N60001 G01 X60001\nN60002 G01 X60002"));
     }
 
@@ -961,7 +987,7 @@ private slots:
     // scrolled away from it, and stays where the user scrolled to.
     void logViewFollowsItsEnd() {
         auto form = makeWindow();
-        LogView &log = *form->logView;
+        LogView &log = *form->logView();
         QStringList lines;
         for (int i = 1; i <= 500; ++i)
             lines << QStringLiteral("O%1").arg(i);
@@ -980,7 +1006,7 @@ private slots:
         PromptRecorder prompts;
         auto form = makeWindow();
         QFile::remove(Ini); // the close writes it anew
-        form->OnLine = [&](int line) {
+        form->onLine = [&](int line) {
             if (line == 1)
                 AtNextPump(form.get(), [&] { form->close(); });
         };
@@ -1001,7 +1027,7 @@ private slots:
         prompts.Answers.push_back(QMessageBox::NoButton);
         auto form = makeWindow();
         const QString missing = Temp->filePath(QStringLiteral("new"));
-        form->outputFolderEdit->setText(missing);
+        form->edit("outputFolderEdit")->setText(missing);
         prompts.OnShow = [&](const PromptRequest &) { form->close(); };
         Divide(*form, CrLf({"O1000", "M30"}));
         QCOMPARE(prompts.Requests.size(), size_t(1));
@@ -1015,7 +1041,7 @@ private slots:
         auto form = makeWindow();
         QFile::remove(Ini);                               // the close writes it anew
         QDir().mkpath(Out + QStringLiteral("/O1000.NC")); // the file cannot be made
-        form->OnLine = [&](int line) {
+        form->onLine = [&](int line) {
             if (line == 1)
                 form->close(); // as if handled at this line's pump
         };
@@ -1073,29 +1099,29 @@ private slots:
     }
 
     void settingsSavedOnClose_data() {
-        QTest::addColumn<bool>("byButton5");
+        QTest::addColumn<bool>("byExitButton");
         QTest::newRow("exitButton") << true;
         QTest::newRow("close box") << false;
     }
 
     void settingsSavedOnClose() {
-        QFETCH(bool, byButton5);
+        QFETCH(bool, byExitButton);
         auto form = makeWindow();
         QFile::remove(Ini);
-        form->percentAtHeadAction->trigger();
-        form->splitGluedAction->trigger();
+        form->action("percentAtHeadAction")->trigger();
+        form->action("splitGluedAction")->trigger();
         form->settings.LastInputFolder = "/some/where";
         form->move(55, 66);
-        if (byButton5)
-            QTest::mouseClick(form->exitButton, Qt::LeftButton);
+        if (byExitButton)
+            QTest::mouseClick(form->button("exitButton"), Qt::LeftButton);
         else
             form->close();
         QVERIFY(!form->isVisible());
         SettingsFields saved;
         WindowPosition position;
         LoadSettings(toNative(Ini), saved, position);
-        QVERIFY(saved.PercentAtHead);
-        QVERIFY(saved.SplitGlued);
+        QVERIFY(saved.Division.PercentAtHead);
+        QVERIFY(saved.Division.SplitGlued);
         QCOMPARE(U(saved.LastInputFolder), QStringLiteral("/some/where"));
         QCOMPARE(position.Left, form->x());
         QCOMPARE(position.Top, form->y());
@@ -1122,7 +1148,7 @@ private slots:
         if (bySystem)
             form->closeForSystem();
         else
-            QTest::mouseClick(form->exitButton, Qt::LeftButton);
+            QTest::mouseClick(form->button("exitButton"), Qt::LeftButton);
         QVERIFY(!form->isVisible());
         const QStringList &said = bySystem ? console : prompts.Texts();
         QCOMPARE(said.size(), qsizetype(1));

@@ -105,7 +105,7 @@ TEST_F(SettingsFile, NoFileGivesDefaultsAndTheFirstSaveWritesAllKeysInOrder) {
     EXPECT_EQ(fields, DefaultSettings());
     EXPECT_EQ(fields.LastInputFolder, "/home/tester");
     EXPECT_EQ(fields.ChosenOutputFolder, "/home/tester");
-    EXPECT_EQ(fields.LeadLetter, "O");
+    EXPECT_EQ(fields.Division.LeadLetter, "O");
     EXPECT_EQ(fields.UserType1Mask, "*.*");
 
     SaveSettings(Ini, fields, position);
@@ -129,8 +129,8 @@ TEST_F(SettingsFile, ReadsLooseSpellingAndRewritesInPlaceKeepingUnknownLines) {
     const SettingsFields fields = Load(&position);
     EXPECT_EQ(fields.LastInputFolder, "/from/file");
     EXPECT_EQ(fields.ChosenOutputFolder, "");
-    EXPECT_EQ(fields.PauseSeconds, 0);
-    EXPECT_TRUE(fields.PercentAtHead);
+    EXPECT_EQ(fields.Division.PauseSeconds, 0);
+    EXPECT_TRUE(fields.Division.PercentAtHead);
     EXPECT_EQ(fields.FilterIndex, 10);
     EXPECT_EQ(position, (WindowPosition{10, -20}));
 
@@ -200,10 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFile, BooleansReadAsIntegersAndWriteAsOneOrZero) {
     const std::string text = LoadAndSave("[Main]\r\nOP1=2\r\nOP2=-1\r\nOP3=x\r\nOP4=0x0\r\n");
     const SettingsFields fields = Load();
-    EXPECT_TRUE(fields.PercentAtHead);
-    EXPECT_TRUE(fields.PercentAtEnd);
-    EXPECT_FALSE(fields.DropEmptyLines);
-    EXPECT_FALSE(fields.NumberNames);
+    EXPECT_TRUE(fields.Division.PercentAtHead);
+    EXPECT_TRUE(fields.Division.PercentAtEnd);
+    EXPECT_FALSE(fields.Division.DropEmptyLines);
+    EXPECT_FALSE(fields.Division.NumberNames);
     EXPECT_NE(text.find("OP1=1\r\nOP2=1\r\nOP3=0\r\nOP4=0\r\n"), std::string::npos) << text;
 }
 
@@ -211,11 +211,11 @@ TEST_F(SettingsFile, EveryKeyRoundTrips) {
     SettingsFields fields;
     fields.LastInputFolder = "/data/入力";
     fields.ChosenOutputFolder = "";
-    fields.LeadLetter = "N";
-    fields.PauseSeconds = -3;
-    fields.PercentAtHead = true;
-    fields.DropEmptyLines = true;
-    fields.SplitGlued = true;
+    fields.Division.LeadLetter = "N";
+    fields.Division.PauseSeconds = -3;
+    fields.Division.PercentAtHead = true;
+    fields.Division.DropEmptyLines = true;
+    fields.Division.SplitGlued = true;
     fields.ViewerLeft = -100;
     fields.ViewerTop = 2000;
     fields.ViewerWidth = 0;
@@ -245,13 +245,13 @@ TEST_F(SettingsFile, EveryKeyRoundTrips) {
 TEST_F(SettingsFile, OP5MissingReadsOffAndASaveAddsIt) {
     const std::string old = "[Main]\r\nOP4=1\r\n; note\r\n[View]\r\nWidth=7\r\n";
     WriteBytes(Ini, old);
-    EXPECT_FALSE(Load().SplitGlued);
+    EXPECT_FALSE(Load().Division.SplitGlued);
     const std::string saved = LoadAndSave(old);
     EXPECT_EQ(saved.rfind("[Main]\r\nOP4=1\r\n; note\r\n", 0), 0u) << saved;
     const size_t op5 = saved.find("\r\nOP5=0\r\n");
     EXPECT_LT(op5, saved.find("[View]\r\nWidth=7\r\n")) << saved;
     WriteBytes(Ini, "[Main]\r\nOP5=1\r\n");
-    EXPECT_TRUE(Load().SplitGlued);
+    EXPECT_TRUE(Load().Division.SplitGlued);
 }
 
 // Strings the plain line cannot carry back exactly come back exactly all the
@@ -360,7 +360,7 @@ TEST_F(SettingsFile, StringsAreReadUpTo2047BytesAndNeverHalfACharacter) {
 
 TEST_F(SettingsFile, ValuesStopAtANulByte) {
     WriteBytes(Ini, std::string("[Main]\r\noChg=O\0P\r\n", 18));
-    EXPECT_EQ(Load().LeadLetter, "O");
+    EXPECT_EQ(Load().Division.LeadLetter, "O");
 }
 
 TEST_F(SettingsFile, AFailedRenameLeavesTheOldFileAndNoTemporaryFile) {

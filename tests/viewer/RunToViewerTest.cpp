@@ -27,18 +27,6 @@
 
 using namespace segmora;
 
-// The main window, with a look at each line the run reaches.
-class WatchedWindow : public MainWindow {
-public:
-    using MainWindow::MainWindow;
-    std::function<void()> onLine;
-    void LineDone(int line) override {
-        MainWindow::LineDone(line);
-        if (onLine)
-            onLine();
-    }
-};
-
 // A division run started from the main window ends in the viewer, wired as
 // the program wires it: the log on both pages, List.log saved into the run's
 // output folder, and Back emptying the main window's log.
@@ -84,7 +72,7 @@ void RunToViewerTest::runEndsInViewer() {
                    ")\r\nG1X2\r\nG65P7\r\nO3\r\nM30\r\n%\r\n");
     }
 
-    WatchedWindow window(toNative(ini), {QStringLiteral("segmora")});
+    MainWindow window(toNative(ini), {QStringLiteral("segmora")});
     window.pumpIntervalMs = 0;
     ResultViewerLinks links;
     links.saveListLog = [&](std::string_view bytes) {
@@ -108,8 +96,9 @@ void RunToViewerTest::runEndsInViewer() {
     });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.inputPathEdit->setText(input);
-    window.outputFolderEdit->setText(out + QLatin1Char('/'));
+    window.findChild<QLineEdit *>(QStringLiteral("inputPathEdit"))->setText(input);
+    window.findChild<QLineEdit *>(QStringLiteral("outputFolderEdit"))
+        ->setText(out + QLatin1Char('/'));
 
     // Once the viewer is up as the modal window: look, save, go back.
     QString firstPage, callsPage, mainLogWhileShown;
@@ -123,17 +112,19 @@ void RunToViewerTest::runEndsInViewer() {
         viewer.pages->setCurrentWidget(viewer.callsPage);
         callsPage = viewer.callsView->toPlainText();
         entries = static_cast<int>(viewer.divisionOrder.size());
-        mainLogWhileShown = window.logView->toPlainText();
+        mainLogWhileShown = window.findChild<LogView *>(QStringLiteral("logView"))->toPlainText();
         QTest::mouseClick(viewer.saveButton, Qt::LeftButton);
         QTest::mouseClick(viewer.backButton, Qt::LeftButton);
     });
     poll.start(10);
     QStringList inputShown;
-    window.onLine = [&] {
+    window.onLine = [&](int) {
         if (inputShown.isEmpty())
-            inputShown = window.inputView->visibleLines();
+            inputShown =
+                window.findChild<InputTextView *>(QStringLiteral("inputView"))->visibleLines();
     };
-    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("startButton")),
+                      Qt::LeftButton);
     Prompt::setHandler({});
 
     QVERIFY(boxes.empty());
@@ -157,8 +148,8 @@ void RunToViewerTest::runEndsInViewer() {
     QCOMPARE(inputShown[4], log[2]);
     QVERIFY(!viewer.isVisible());
     QVERIFY(window.division().Log.empty());
-    QCOMPARE(window.logView->toPlainText(), QString());
-    QVERIFY(window.startButton->isEnabled());
+    QCOMPARE(window.findChild<LogView *>(QStringLiteral("logView"))->toPlainText(), QString());
+    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("startButton"))->isEnabled());
 }
 
 QTEST_MAIN(RunToViewerTest)
