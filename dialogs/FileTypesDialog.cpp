@@ -14,8 +14,8 @@ namespace segmora {
 
 namespace {
 
-constexpr int ClientWidth = 379;
-constexpr int ClientHeight = 173;
+// The dialog's fixed size, inside its frame.
+constexpr QSize DialogSize(379, 173);
 constexpr int FontPixels = 12;
 constexpr int LabelGap = 3; // between a field's label and the field
 constexpr QChar Enter(13);
@@ -33,7 +33,7 @@ FileTypesDialog::FileTypesDialog(SettingsFields &settings, QWidget *owner)
                    Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
     setFont(gothicProportionalFont(FontPixels));
-    setFixedSize(ClientWidth, ClientHeight);
+    setFixedSize(DialogSize);
 
     auto labeledEdit = [this](const char *editName, const char *labelName, const char *label,
                               QRect bounds, QLabel *&labelWidget) {

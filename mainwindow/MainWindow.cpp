@@ -26,6 +26,7 @@
 
 #include "engine/FolderPath.h"
 #include "engine/Texts.h"
+#include "engine/Version.h"
 #include "mainwindow/InputTextView.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/MainWindowTexts.h"
@@ -288,7 +289,7 @@ void MainWindow::finishFirstShow() {
     if (!commandLineTaken)
         outputFolderEdit->setText(fromNative(settings.ChosenOutputFolder));
     leadLetterEdit->setText(uiText(settings.LeadLetter));
-    version = mainwindowtexts::ProgramVersion;
+    version = ProgramVersion;
     setWindowTitle(uiText(mainwindowtexts::CaptionPrefix) + uiText(version));
 }
 
@@ -659,6 +660,8 @@ void MainWindow::LineDone(int line) {
     // cost more than the line (the run also pumps at every piece it reads).
     if (pumpIntervalMs == 0 || (line & 1023) == 0)
         Pump();
+    if (onLine)
+        onLine();
 }
 
 void MainWindow::servePump() {

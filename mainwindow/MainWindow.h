@@ -93,6 +93,10 @@ public:
     // large run next to nothing.
     int pumpIntervalMs = 50;
 
+    // Called after each input line a run has done (tests and benchmarks look
+    // at the window during a run through it); empty: nothing is called.
+    std::function<void()> onLine;
+
     // Controls.
     QFrame *controlPanel = nullptr;
     QLineEdit *inputPathEdit = nullptr;

@@ -127,19 +127,20 @@ public:
     QStringList divisionOrder;
     const QStringList &sortedOrder();
 
-    // The View width and height count the window's frame as the settings
-    // file does: this much more than the client area (the designed 500 x 500
-    // around a client area of 492 x 473). Window managers draw frames of
-    // their own sizes; the client area keeps the designed size, and a size
-    // is written back as it was read.
+    // The stored View width and height count the window's frame: this much
+    // more than the client area (a stored 500 x 500 is a client area of
+    // 492 x 473). Window managers draw frames of their own sizes; the client
+    // area is what the viewer sizes, and a size is written back as it was
+    // read.
     static constexpr QSize FrameAllowance{8, 27};
-    static constexpr QSize DesignedClient{492, 473};
+    // The smallest client area, the one that shows every control whole.
+    static constexpr QSize SmallestClient{492, 473};
 
     // Where the viewer is shown and how large its client area is, from the
     // stored View values and the screens' available areas: as stored when
     // the whole window fits on the screen that holds its stored corner (the
     // primary one when none does); moved onto that screen otherwise; at
-    // least the designed size (every control shown), at most the screen.
+    // least SmallestClient, at most the screen.
     struct Placement {
         QPoint position;
         QSize client;

@@ -20,7 +20,6 @@ inline constexpr const char *NameLabelDesign = "List.log";
 inline constexpr const char *HeaderAscending = "----- ﾛｸﾞ 昇順-----";
 inline constexpr const char *HeaderDescending = "----- ﾛｸﾞ 降順-----";
 inline constexpr const char *Footer = "---- 分割 完了 ----";
-inline constexpr const char *PrinterCaption = "PrintForm";
 
 inline constexpr const char *WarningCaption = "警告";
 

@@ -66,7 +66,7 @@ private slots:
         Prompt::setHandler({});
     }
 
-    void layoutAsDesigned() {
+    void layout() {
         ShowDialog();
         QCOMPARE(Dialog->windowTitle(), U(dialogtexts::FileTypesCaption));
         QCOMPARE(Dialog->size(), QSize(379, 173));

@@ -203,7 +203,7 @@ private slots:
         MainWindow &f = *form;
 
         QCOMPARE(f.windowTitle(),
-                 U(mainwindowtexts::CaptionPrefix) + U(mainwindowtexts::ProgramVersion));
+                 U(mainwindowtexts::CaptionPrefix) + QStringLiteral(SEGMORA_VERSION));
         QCOMPARE(f.pos(), QPoint(37, 41));
         QCOMPARE(f.centralWidget()->width(), 493);
         QCOMPARE(f.centralWidget()->height() + f.runStatusBar->height(), 424);

@@ -366,22 +366,22 @@ void ResultViewerTest::placement_data() {
     QTest::addColumn<int>("height");
     QTest::addColumn<QPoint>("position");
     QTest::addColumn<QSize>("outer"); // client + frame
-    const QSize designed(500, 500);
+    const QSize smallest(500, 500);   // the smallest client area and its frame
     const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
     QTest::newRow("on the screen: as stored")
         << 100 << 50 << 600 << 520 << QPoint(100, 50) << QSize(600, 520);
     QTest::newRow("left of every screen, no width")
-        << -50 << 10 << 0 << 0 << QPoint(0, 10) << designed;
+        << -50 << 10 << 0 << 0 << QPoint(0, 10) << smallest;
     QTest::newRow("far right, as far as it goes")
-        << most << most << 500 << 500 << QPoint(1024 - 500, 768 - 500) << designed;
-    QTest::newRow("far left and up") << least << least << 500 << 500 << QPoint(0, 0) << designed;
+        << most << most << 500 << 500 << QPoint(1024 - 500, 768 - 500) << smallest;
+    QTest::newRow("far left and up") << least << least << 500 << 500 << QPoint(0, 0) << smallest;
     QTest::newRow("larger than the screen")
         << 10 << 10 << most << most << QPoint(0, 0) << QSize(1024, 768);
-    QTest::newRow("smallest size") << 10 << 10 << least << least << QPoint(10, 10) << designed;
+    QTest::newRow("smallest size") << 10 << 10 << least << least << QPoint(10, 10) << smallest;
     QTest::newRow("hanging over the right edge: pulled in")
-        << 900 << 100 << 500 << 500 << QPoint(524, 100) << designed;
+        << 900 << 100 << 500 << 500 << QPoint(524, 100) << smallest;
     QTest::newRow("on the second screen")
-        << 1100 << 40 << 500 << 500 << QPoint(1100, 40) << designed;
+        << 1100 << 40 << 500 << 500 << QPoint(1100, 40) << smallest;
 }
 
 void ResultViewerTest::placement() {
@@ -412,7 +412,7 @@ void ResultViewerTest::unusableGeometryShownAndKept() {
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(screen.contains(QRect(f.View->pos(), f.View->size())));
-    QCOMPARE(f.View->size(), ResultViewer::DesignedClient);
+    QCOMPARE(f.View->size(), ResultViewer::SmallestClient);
     QVERIFY(f.View->backButton->isVisible());
     f.View->close();
     QCOMPARE(f.settings.ViewerLeft, -50);
@@ -988,7 +988,7 @@ void ResultViewerTest::printPageOnTop() {
 
     const QPlainTextEdit *shown = callsPrinted ? f.View->callsView : f.View->dividedDataView;
     const QStringList expected = ResultViewer::pageLines(shown->toPlainText());
-    const QFont printedFont = f.logPrinter.printBuffer->document()->defaultFont();
+    const QFont printedFont = f.logPrinter.document().defaultFont();
     QCOMPARE(printedFont.family(), shown->font().family());
     QCOMPARE(printedFont.pointSize(), 11);
     QCOMPARE(f.logPrinter.lineCount(), expected.size());
