@@ -82,9 +82,10 @@ private slots:
             CloseModalOnExit guard;
             QTRY_VERIFY(Dialog->isVisible());
             QCOMPARE(Dialog->pos(), Window->pos());
-            Dialog->type1NameEdit->setText(U("ABC"));
-            Dialog->type1MaskEdit->setText(U("abc"));
-            QTest::mouseClick(Dialog->changeButton, Qt::LeftButton);
+            Dialog->findChild<QLineEdit *>(QStringLiteral("type1NameEdit"))->setText(U("ABC"));
+            Dialog->findChild<QLineEdit *>(QStringLiteral("type1MaskEdit"))->setText(U("abc"));
+            QTest::mouseClick(Dialog->findChild<QPushButton *>(QStringLiteral("changeButton")),
+                              Qt::LeftButton);
         });
         Window->fileTypesAction->trigger();
         QVERIFY(!Dialog->isVisible());
@@ -96,8 +97,9 @@ private slots:
         QTimer::singleShot(0, this, [this] {
             CloseModalOnExit guard;
             QTRY_VERIFY(Dialog->isVisible());
-            Dialog->type2NameEdit->setText(U("XYZ"));
-            QTest::mouseClick(Dialog->cancelButton, Qt::LeftButton);
+            Dialog->findChild<QLineEdit *>(QStringLiteral("type2NameEdit"))->setText(U("XYZ"));
+            QTest::mouseClick(Dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")),
+                              Qt::LeftButton);
         });
         Window->fileTypesAction->trigger();
         QCOMPARE(Window->openFilter, changed);
