@@ -25,7 +25,6 @@
 #include "engine/InputText.h"
 #include "engine/TextEncoding.h"
 #include "engine/Texts.h"
-#include "settings/OpenFilter.h"
 #include "ui/DisplayText.h"
 #include "ui/FileListProxy.h"
 #include "ui/Prompt.h"
@@ -152,7 +151,7 @@ QString PreviewText(std::string_view bytes) {
 
 } // namespace
 
-PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const QString &filter,
+PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const std::vector<FilterEntry> &entries,
                                      const QString &initialFolder, int filterIndex,
                                      const QString &title, const QString &defaultExtension)
     : QFileDialog(owner, title, initialFolder), defaultExtension(defaultExtension) {
@@ -168,12 +167,8 @@ PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const QString &filter,
     auto *proxy = new NoExtensionProxy(this);
     setProxyModel(proxy);
 
-    const QByteArray filterUtf8 = filter.toUtf8();
-    const std::string_view filterBytes(filterUtf8.constData(),
-                                       static_cast<size_t>(filterUtf8.size()));
-    for (const std::string &name : ToNameFilters(filterBytes))
+    for (const std::string &name : ToNameFilters(entries))
         nameFilters << uiText(name);
-    const std::vector<FilterEntry> entries = ParseOpenFilter(filterBytes);
     if (nameFilters.isEmpty())
         return;
     setNameFilters(nameFilters);
@@ -205,8 +200,8 @@ PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const QString &filter,
     const int first = filterIndex >= 1 && filterIndex <= nameFilters.size() ? filterIndex - 1 : 0;
     selectNameFilter(nameFilters[first]); // finds the entry by the type list's text
 
-    // The type list shows each entry's display text exactly as the filter
-    // string has it (Qt would trim it, and blank out an entry whose masks it
+    // The type list shows each entry's display text exactly as it is (Qt
+    // would trim it, and blank out an entry whose masks it
     // cannot parse).
     typeCombo = findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     if (typeCombo && typeCombo->count() == static_cast<int>(entries.size())) {

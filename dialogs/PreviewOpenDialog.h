@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QFileDialog>
 #include <QString>
+
+#include "settings/OpenFilter.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,12 +25,12 @@ namespace segmora {
 class PreviewOpenDialog : public QFileDialog {
     Q_OBJECT
 public:
-    // filter: the open-dialog filter string, "display|patterns|..." (UTF-8);
+    // filter: the file types the type list offers (texts UTF-8);
     // filterIndex: the 1-based entry shown first (outside the entries: entry
     // 1). One existing file is chosen; a typed name that does not exist is
     // looked for with defaultExtension, in any letter case.
-    PreviewOpenDialog(QWidget *owner, const QString &filter, const QString &initialFolder,
-                      int filterIndex, const QString &title,
+    PreviewOpenDialog(QWidget *owner, const std::vector<FilterEntry> &filter,
+                      const QString &initialFolder, int filterIndex, const QString &title,
                       const QString &defaultExtension = QStringLiteral("nc"));
 
     // Confirms the typed or selected file (see the constructor).

@@ -255,8 +255,8 @@ void MainWindow::loadSettingsAndArguments(const QStringList &arguments) {
     numberNamesAction->setChecked(settings.NumberNames);
     splitGluedAction->setChecked(settings.SplitGlued);
 
-    openFilter = BuildOpenFilter(settings.UserType1Name, settings.UserType1Mask,
-                                 settings.UserType2Name, settings.UserType2Mask);
+    openFilter = OpenFilterEntries(settings.UserType1Name, settings.UserType1Mask,
+                                   settings.UserType2Name, settings.UserType2Mask);
 
     // The first argument that holds a "/" names the input file.
     for (qsizetype k = 1; k < arguments.size(); ++k) {
@@ -405,7 +405,7 @@ void MainWindow::chooseInputFile() {
     request.title = uiText(mainwindowtexts::OpenDialogTitle);
     request.initialFolder = fromNative(settings.LastInputFolder);
     request.defaultExtension = uiText(mainwindowtexts::DefaultExtension);
-    request.filter = uiText(openFilter);
+    request.filter = openFilter;
     request.filterIndex = settings.FilterIndex;
 
     std::optional<OpenFileResult> chosen;
@@ -536,8 +536,8 @@ void MainWindow::editFileTypes() {
     if (plugins.fileTypesDialog)
         plugins.fileTypesDialog();
     // Whichever button closed the dialog.
-    openFilter = BuildOpenFilter(settings.UserType1Name, settings.UserType1Mask,
-                                 settings.UserType2Name, settings.UserType2Mask);
+    openFilter = OpenFilterEntries(settings.UserType1Name, settings.UserType1Mask,
+                                   settings.UserType2Name, settings.UserType2Mask);
 }
 void MainWindow::makeDesktopShortcut() {
     if (plugins.desktopShortcut)

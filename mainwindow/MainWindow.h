@@ -15,6 +15,7 @@
 #include "engine/Division.h"
 #include "engine/RunHost.h"
 #include "mainwindow/ScreenSaver.h"
+#include "settings/OpenFilter.h"
 #include "settings/Settings.h"
 
 class QAction;
@@ -37,8 +38,8 @@ struct OpenFileRequest {
     QString title;
     QString initialFolder;
     QString defaultExtension;
-    QString filter;      // the open-dialog filter: "text|patterns|text|patterns|..."
-    int filterIndex = 1; // 1-based entry shown first
+    std::vector<FilterEntry> filter; // the file types offered
+    int filterIndex = 1;             // 1-based entry shown first
 };
 struct OpenFileResult {
     QString path;
@@ -132,8 +133,8 @@ public:
     QAction *helpSeparator = nullptr;
     QAction *versionAction = nullptr;
 
-    std::string openFilter; // the open dialog's filter, built from the user file types
-    std::string version;    // the program's version, set when first shown
+    std::vector<FilterEntry> openFilter; // the open dialog's file types, with the user types
+    std::string version;                 // the program's version, set when first shown
     QMessageBox::StandardButton lastAnswer = QMessageBox::NoButton; // of the last box shown
 
     // What the window does on its events, menus and buttons.

@@ -237,9 +237,11 @@ private slots:
         QCOMPARE(U(settings.UserType1Mask),
                  expected.contains(U("*.")) ? expected : U("*") + expected);
         // The stored values are what the filter is rebuilt from.
-        const std::string filter = BuildOpenFilter(settings.UserType1Name, settings.UserType1Mask,
-                                                   settings.UserType2Name, settings.UserType2Mask);
-        QVERIFY(U(filter).contains(U("second(") + expected + U(")|") + expected + U("|")));
+        const std::vector<FilterEntry> filter =
+            OpenFilterEntries(settings.UserType1Name, settings.UserType1Mask,
+                              settings.UserType2Name, settings.UserType2Mask);
+        QCOMPARE(U(filter[3].Display), U("second(") + expected + U(")"));
+        QCOMPARE(filter[3].Patterns, std::vector<std::string>{expected.toStdString()});
     }
 
     void enterInFields() {

@@ -37,10 +37,10 @@ QString U(const char *utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QString DefaultFilter() {
+std::vector<FilterEntry> DefaultFilter() {
     const SettingsFields fields = DefaultSettings();
-    return QString::fromStdString(BuildOpenFilter(fields.UserType1Name, fields.UserType1Mask,
-                                                  fields.UserType2Name, fields.UserType2Mask));
+    return OpenFilterEntries(fields.UserType1Name, fields.UserType1Mask, fields.UserType2Name,
+                             fields.UserType2Mask);
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes) {
@@ -57,8 +57,8 @@ class PreviewOpenDialogTest : public QObject {
     std::vector<PromptRequest> Boxes;
     QString MemoAtBox; // the memo's text while a box was up
 
-    std::unique_ptr<PreviewOpenDialog> MakeDialog(int filterIndex = 1,
-                                                  const QString &filter = DefaultFilter()) {
+    std::unique_ptr<PreviewOpenDialog>
+    MakeDialog(int filterIndex = 1, const std::vector<FilterEntry> &filter = DefaultFilter()) {
         return std::make_unique<PreviewOpenDialog>(nullptr, filter, Folder.path(), filterIndex,
                                                    U(dialogtexts::OpenTitle));
     }
@@ -156,7 +156,7 @@ private slots:
         plain.setOption(QFileDialog::DontUseNativeDialog);
         plain.setOption(QFileDialog::HideNameFilterDetails);
         QStringList filters;
-        for (const std::string &name : ToNameFilters(DefaultFilter().toStdString()))
+        for (const std::string &name : ToNameFilters(DefaultFilter()))
             filters << QString::fromStdString(name);
         plain.setNameFilters(filters);
         plain.show();
@@ -337,8 +337,7 @@ private slots:
         QFETCH(int, maskNo);
         QFETCH(int, shownEntry);
         // Both user types read the same: the index still tells them apart.
-        const QString filter =
-            QString::fromStdString(BuildOpenFilter("ABC", "*.abc", "ABC", "*.abc"));
+        const std::vector<FilterEntry> filter = OpenFilterEntries("ABC", "*.abc", "ABC", "*.abc");
         auto dialog = MakeDialog(maskNo, filter);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -387,7 +386,7 @@ private slots:
         QFETCH(int, maskNo);
         QFETCH(QStringList, names);
         names.sort();
-        const QString filter = QString::fromStdString(BuildOpenFilter("ABC", "*.abc", "U2", "*.*"));
+        const std::vector<FilterEntry> filter = OpenFilterEntries("ABC", "*.abc", "U2", "*.*");
         auto dialog = MakeDialog(maskNo, filter);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -398,8 +397,8 @@ private slots:
         // A mask typed in the user-types dialog may hold any letters; the
         // entry lists what it matches, at the start and when chosen.
         QVERIFY(WriteFile(Path("e.ＮＣ"), "O5\r\n"));
-        const QString filter =
-            QString::fromStdString(BuildOpenFilter("ＮＣ", "*.ＮＣ", "ABC", " *.abc "));
+        const std::vector<FilterEntry> filter =
+            OpenFilterEntries("ＮＣ", "*.ＮＣ", "ABC", " *.abc ");
         auto dialog = MakeDialog(3, filter);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));

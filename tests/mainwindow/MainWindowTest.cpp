@@ -35,6 +35,7 @@
 #include "mainwindow/InputTextView.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/MainWindowTexts.h"
+#include "settings/OpenFilter.h"
 #include "settings/Settings.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
@@ -278,7 +279,8 @@ private slots:
         QVERIFY(f.numberNamesAction->isChecked());
         QVERIFY(f.splitGluedAction->isChecked());
         QVERIFY(f.splitGluedAction->isCheckable());
-        QVERIFY(U(f.openFilter).contains(QStringLiteral("u1(*.*)|*.*|")));
+        QCOMPARE(f.openFilter.size(), size_t(6));
+        QVERIFY(f.openFilter[2] == (FilterEntry{"u1(*.*)", {"*.*"}}));
     }
 
     void commandLine_data() {
@@ -469,7 +471,9 @@ private slots:
         QCOMPARE(seen.initialFolder, In);
         QCOMPARE(seen.defaultExtension, QStringLiteral("nc"));
         QCOMPARE(seen.filterIndex, 2);
-        QCOMPARE(seen.filter, U(form->openFilter));
+        QVERIFY(seen.filter ==
+                OpenFilterEntries(form->settings.UserType1Name, form->settings.UserType1Mask,
+                                  form->settings.UserType2Name, form->settings.UserType2Mask));
         QCOMPARE(form->inputPathEdit->text(), QStringLiteral("/p/q/r.nc1"));
         QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/p/q"));
         QCOMPARE(form->settings.FilterIndex, 5);
