@@ -58,7 +58,7 @@ ResultViewer::ResultViewer(SettingsFields &settings, ResultViewerLinks links, QW
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       settings(settings), links(std::move(links)) {
-    setObjectName(QStringLiteral("ViewForm"));
+    setObjectName(QStringLiteral("resultViewer"));
     setWindowTitle(uiText(viewertexts::Caption));
     setModal(true);
     // Labels and buttons: the proportional Gothic face at 9 points.

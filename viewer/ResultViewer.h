@@ -59,13 +59,14 @@ class ResultViewer : public QDialog {
     Q_OBJECT
 public:
     ResultViewer(SettingsFields &settings, ResultViewerLinks links, QWidget *parent = nullptr);
-    // The printer whose buffer printLog fills; it is made after the viewer.
+    // The printer Print fills and Printer set-up sets up (the program's one
+    // printer); it must outlive the viewer.
     void setLogPrinter(LogPrinter &printer) { logPrinter = &printer; }
 
     // A completed run's log (lines in encoding, the input's; header and
     // closing line included) onto the first two pages and, without its first
-    // and last line, into both entry lists; Save enabled; nameLabel the name
-    // text, which the run never fills. Saved, the page is written in the
+    // and last line, as the entries the order buttons show; Save enabled;
+    // the name label shows nameText, which the run never fills. Saved, the page is written in the
     // same encoding. The calls page is emptied.
     void handOff(const std::vector<std::string> &log, TextEncoding encoding = TextEncoding::Cp932,
                  const QString &nameText = QString());
@@ -88,44 +89,6 @@ public:
     // print; printerSetupDialog shows the printer set-up dialog.
     std::function<bool(QPrinter &printer, int pages)> printDialog;
     std::function<void(QPrinter &printer)> printerSetupDialog;
-
-    // What the viewer does when shown and closed, and on its buttons.
-    void applyStoredGeometry();
-    void storeGeometry();
-    void showOrder(LogOrder order);
-    void saveLog();
-    // Prints the calls page when it is on top, the first page otherwise.
-    void printLog();
-    void setUpPrinter();
-    void goBack();
-    void copySelection();
-
-    // Controls.
-    QLabel *nameLabel = nullptr;
-    QTabWidget *pages = nullptr;
-    QWidget *dividedDataPage = nullptr;
-    QWidget *logDataPage = nullptr;
-    QWidget *callsPage = nullptr;
-    QPlainTextEdit *dividedDataView = nullptr;
-    QPlainTextEdit *logDataView = nullptr;
-    QPlainTextEdit *callsView = nullptr;
-    QGroupBox *orderGroup = nullptr;
-    QToolButton *sortAscendingButton = nullptr;
-    QToolButton *divisionOrderButton = nullptr;
-    QToolButton *sortDescendingButton = nullptr;
-    QButtonGroup *orderButtons = nullptr;
-    QPushButton *saveButton = nullptr;
-    QPushButton *printButton = nullptr;
-    QPushButton *printerSetupButton = nullptr;
-    QPushButton *backButton = nullptr;
-    QMenu *contextMenu = nullptr;
-    QAction *copyAction = nullptr;
-
-    // The entries of the log handed over (no header, no closing line), in
-    // division order, and sorted (made when first asked for: a run of many
-    // programs shows its viewer without waiting for the sort).
-    QStringList divisionOrder;
-    const QStringList &sortedOrder();
 
     // The stored View width and height count the window's frame: this much
     // more than the client area (a stored 500 x 500 is a client area of
@@ -155,6 +118,44 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // What the viewer does when shown and closed, and on its buttons.
+    void applyStoredGeometry();
+    void storeGeometry();
+    void showOrder(LogOrder order);
+    void saveLog();
+    // Prints the calls page when it is on top, the first page otherwise.
+    void printLog();
+    void setUpPrinter();
+    void goBack();
+    void copySelection();
+
+    // Controls, found by these object names.
+    QLabel *nameLabel = nullptr;
+    QTabWidget *pages = nullptr;
+    QWidget *dividedDataPage = nullptr;
+    QWidget *logDataPage = nullptr;
+    QWidget *callsPage = nullptr;
+    QPlainTextEdit *dividedDataView = nullptr;
+    QPlainTextEdit *logDataView = nullptr;
+    QPlainTextEdit *callsView = nullptr;
+    QGroupBox *orderGroup = nullptr;
+    QToolButton *sortAscendingButton = nullptr;
+    QToolButton *divisionOrderButton = nullptr;
+    QToolButton *sortDescendingButton = nullptr;
+    QButtonGroup *orderButtons = nullptr;
+    QPushButton *saveButton = nullptr;
+    QPushButton *printButton = nullptr;
+    QPushButton *printerSetupButton = nullptr;
+    QPushButton *backButton = nullptr;
+    QMenu *contextMenu = nullptr;
+    QAction *copyAction = nullptr;
+
+    // The entries of the log handed over (no header, no closing line), in
+    // division order, and sorted (made when first asked for: a run of many
+    // programs shows its viewer without waiting for the sort).
+    QStringList divisionOrder;
+    const QStringList &sortedOrder();
+
     void buildControls();
     // The entries in the second list's order: whole lines, ignoring case, in
     // the user's locale; equal entries in the order they came.
