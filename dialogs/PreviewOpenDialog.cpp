@@ -125,7 +125,7 @@ size_t CompleteUtf8Length(std::string_view text) {
     return text.size() - (start - 1) < length ? start - 1 : text.size();
 }
 
-// A file's head as memo text, read as the division reads the whole file:
+// A file's head as preview text, read as the division reads the whole file:
 // the text ends before the first 0 byte, CR LF and LF CR CR end a line as a
 // lone CR or LF does, and the text is UTF-8 (without its byte-order mark)
 // when the head is UTF-8 with a byte above 0x7F, CP932 otherwise. Only the
@@ -312,11 +312,12 @@ void PreviewOpenDialog::placeStrip() {
     if (!previewView || !previewCheck)
         return;
     // Placed as the strip's first layout has it (check box on the old bottom
-    // edge, memo 25 pixels lower); when the user resizes the dialog the
-    // strip stays on its bottom edge and the memo follows its width.
+    // edge, preview 25 pixels lower); when the user resizes the dialog the
+    // strip stays on its bottom edge and the preview follows its width.
     const int top = height() - ExtraHeight;
     previewCheck->setGeometry(SideMargin, top, CheckWidth, CheckHeight);
-    previewView->setGeometry(SideMargin, top + CheckHeight, width() - 2 * SideMargin, MemoHeight);
+    previewView->setGeometry(SideMargin, top + CheckHeight, width() - 2 * SideMargin,
+                             PreviewHeight);
 }
 
 void PreviewOpenDialog::previewSelection() {
@@ -334,7 +335,7 @@ void PreviewOpenDialog::previewSelection() {
         previewView->clear();
         return;
     case ReadResult::Failed:
-        showCannotOpen(selectedItem); // the memo keeps what it showed
+        showCannotOpen(selectedItem); // the preview keeps what it showed
         return;
     case ReadResult::Read:
         break;

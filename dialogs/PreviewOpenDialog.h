@@ -15,7 +15,7 @@ class QPlainTextEdit;
 namespace segmora {
 
 // The open dialog for the input file: Qt's own (non-native) file dialog with a
-// preview strip below its contents, a check box and a memo that shows the
+// preview strip below its contents, a check box and a text view that shows the
 // first bytes of the selected file when they are text. One object serves one
 // showing:
 //
@@ -54,7 +54,7 @@ public:
     static constexpr int SideMargin = 6;
     static constexpr int CheckWidth = 200;
     static constexpr int CheckHeight = 25;
-    static constexpr int MemoHeight = 100;
+    static constexpr int PreviewHeight = 100;
     static constexpr int ReadLimit = 1023; // bytes read for a preview
     static constexpr int TestWindow = 100; // bytes isTextFile examines
 

@@ -86,7 +86,7 @@ ResultViewer::ResultViewer(SettingsFields &settings, ResultViewerLinks links, QW
 }
 
 void ResultViewer::buildControls() {
-    nameLabel = new QLabel(uiText(viewertexts::NameLabelDesign), this);
+    nameLabel = new QLabel(uiText(viewertexts::NameLabelFirstText), this);
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
     nameLabel->setGeometry(0, 0, width(), NameLabelHeight);
     nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

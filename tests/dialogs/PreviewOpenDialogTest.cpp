@@ -55,7 +55,7 @@ class PreviewOpenDialogTest : public QObject {
 
     QTemporaryDir Folder;
     std::vector<PromptRequest> Boxes;
-    QString MemoAtBox; // the memo's text while a box was up
+    QString PreviewAtBox; // the preview's text while a box was up
 
     std::unique_ptr<PreviewOpenDialog>
     MakeDialog(int filterIndex = 1, const std::vector<FilterEntry> &filter = DefaultFilter()) {
@@ -115,11 +115,11 @@ private slots:
 
     void init() {
         Boxes.clear();
-        MemoAtBox.clear();
+        PreviewAtBox.clear();
         Prompt::setHandler([this](const PromptRequest &request) {
             Boxes.push_back(request);
             if (auto *dialog = qobject_cast<PreviewOpenDialog *>(request.parent))
-                MemoAtBox = dialog->previewView->toPlainText();
+                PreviewAtBox = dialog->previewView->toPlainText();
             return QMessageBox::Ok;
         });
     }
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(Boxes[0].caption, U("警告"));
         QCOMPARE(Boxes[0].icon, QMessageBox::Warning);
         QVERIFY(!Boxes[0].yesNo);
-        QCOMPARE(MemoAtBox, U("O1\nG00\n")); // the box comes first
+        QCOMPARE(PreviewAtBox, U("O1\nG00\n")); // the box comes first
         QCOMPARE(dialog->previewView->toPlainText(), U("ﾌﾟﾚﾋﾞｭｰ不可"));
         // Each refused file gets its own box.
         emit dialog->currentChanged(Path("zero99.nc"));
