@@ -1,5 +1,5 @@
-// The window's benchmark (bench/window.sh runs it under Xvfb). The main
-// window and the result viewer are wired as the program wires them; a click
+// The window's benchmark (bench/window.sh runs it under Xvfb). The program's
+// windows are made and plugged together as the program does; a click
 // on Start divides a file, and the time from the click to the viewer's first
 // paint is taken, in turn with segmora-split dividing the same file into a
 // folder of its own. During each window run a 10 ms timer notes how late it
@@ -32,13 +32,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/ProgramWindows.h"
 #include "mainwindow/InputTextView.h"
-#include "mainwindow/MainWindow.h"
 #include "settings/Settings.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
-#include "viewer/LogPrinter.h"
-#include "viewer/ResultViewer.h"
 
 using namespace segmora;
 using Clock = std::chrono::steady_clock;
@@ -86,14 +84,16 @@ double RunSplit(const char *split, const QString &input, const QString &work) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
-// Notes the first paint of a widget.
+// Notes when a widget is shown and when it is first painted.
 class FirstPaint : public QObject {
 public:
     bool Seen = false;
-    Clock::time_point At;
+    Clock::time_point ShownAt, At;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show)
+            ShownAt = Clock::now();
         if (event->type() == QEvent::Paint && !Seen) {
             Seen = true;
             At = Clock::now();
@@ -134,33 +134,25 @@ private:
 
 int Divide(const QString &input, const QString &work, const char *split, int runs) {
     const QString ini = work + QStringLiteral("/segmora.INI");
-    MainWindow window(toNative(ini), {QStringLiteral("segmora")});
-    ResultViewerLinks links;
-    links.saveListLog = [&](std::string_view bytes) {
-        window.division().WriteListLog(bytes);
-        return window.division().ListLogPath();
-    };
-    links.clearMainLog = [&] { window.division().ClearLog(); };
-    ResultViewer viewer(window.settings, links, &window);
-    LogPrinter printer;
-    viewer.setLogPrinter(printer);
+    ProgramWindows windows(toNative(ini), {QStringLiteral("segmora")}, "segmora");
+    MainWindow &window = windows.mainWindow();
+    ResultViewer &viewer = windows.resultViewer();
     FirstPaint shown;
     viewer.installEventFilter(&shown);
-    // Shown as the program shows it; closed again once it has painted.
-    Clock::time_point runEnded, handedOff;
+    // The program's hand-off, shown as the program shows it; the viewer is
+    // closed again once it has painted.
+    Clock::time_point runEnded;
+    const auto programHandOff = window.plugins.resultViewer;
     window.plugins.resultViewer = [&](const std::vector<std::string> &log,
                                       segmora::TextEncoding encoding) {
         runEnded = Clock::now();
-        viewer.handOff(log, encoding);
-        viewer.showCalls(window.division().CallLines, encoding);
-        handedOff = Clock::now();
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, &viewer, [&] {
             if (shown.Seen)
                 viewer.reject();
         });
         closer.start(1);
-        viewer.exec();
+        programHandOff(log, encoding);
     };
     // A box would wait for an answer: answered at once, and the run counts
     // as failed.
@@ -177,6 +169,7 @@ int Divide(const QString &input, const QString &work, const char *split, int run
     window.findChild<QLineEdit *>(QStringLiteral("inputPathEdit"))->setText(input);
     window.findChild<QLineEdit *>(QStringLiteral("outputFolderEdit"))
         ->setText(folder + QLatin1Char('/'));
+    auto *startButton = window.findChild<QPushButton *>(QStringLiteral("startButton"));
     Lateness lateness;
     for (int run = 1; run <= runs; ++run) {
         FreshFolder(work, folder);
@@ -184,8 +177,7 @@ int Divide(const QString &input, const QString &work, const char *split, int run
         boxShown = false;
         const auto start = Clock::now();
         lateness.Start();
-        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("startButton")),
-                          Qt::LeftButton);
+        QTest::mouseClick(startButton, Qt::LeftButton);
         const double stall = lateness.Stop();
         const double windowMs =
             shown.Seen && !boxShown
@@ -195,11 +187,12 @@ int Divide(const QString &input, const QString &work, const char *split, int run
         const auto ms = [](Clock::time_point from, Clock::time_point to) {
             return std::chrono::duration<double, std::milli>(to - from).count();
         };
-        // The window's time in its parts: the run, the viewer's lists, the
-        // viewer's showing up to its first paint.
+        // The window's time in its parts: the run, the hand-off to the
+        // viewer up to its showing, the viewer's showing up to its first
+        // paint.
         std::printf("window %.1f cli %.1f stall %.1f run %.1f lists %.1f shown %.1f\n", windowMs,
-                    cliMs, stall, ms(start, runEnded), ms(runEnded, handedOff),
-                    ms(handedOff, shown.At));
+                    cliMs, stall, ms(start, runEnded), ms(runEnded, shown.ShownAt),
+                    ms(shown.ShownAt, shown.At));
         std::fflush(stdout);
     }
     QDir(folder).removeRecursively();
@@ -210,7 +203,9 @@ int Divide(const QString &input, const QString &work, const char *split, int run
 }
 
 int View(const QString &input, const QString &work) {
-    MainWindow window(toNative(work + QStringLiteral("/segmora.INI")), {QStringLiteral("segmora")});
+    ProgramWindows windows(toNative(work + QStringLiteral("/segmora.INI")),
+                           {QStringLiteral("segmora")}, "segmora");
+    MainWindow &window = windows.mainWindow();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/SafeFile.h"
+#include "engine/Version.h"
 
 namespace segmora {
 
@@ -49,9 +50,8 @@ std::string WithReason(const std::string &message, const std::string &reason) {
 }
 
 std::string VersionText() {
-    // SEGMORA_VERSION is the project's version.
-    return std::string(ProgramName) +
-           " (Segmora) " SEGMORA_VERSION "\n"
+    return std::string(ProgramName) + " (Segmora) " + ProgramVersion +
+           "\n"
            "Copyright (C) 2026 The Segmora developers\n"
            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
            "This is free software: you are free to change and redistribute it.\n"

@@ -9,17 +9,16 @@
 #include "settings/OpenFilter.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
+#include "ui/RefusedCharacters.h"
 
 namespace segmora {
 
 namespace {
 
-constexpr int ClientWidth = 379;
-constexpr int ClientHeight = 173;
+// The dialog's fixed size, inside its frame.
+constexpr QSize DialogSize(379, 173);
 constexpr int FontPixels = 12;
 constexpr int LabelGap = 3; // between a field's label and the field
-constexpr QChar Enter(13);
-constexpr QChar Backspace(8);
 
 } // namespace
 
@@ -33,14 +32,14 @@ FileTypesDialog::FileTypesDialog(SettingsFields &settings, QWidget *owner)
                    Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
     setFont(gothicProportionalFont(FontPixels));
-    setFixedSize(ClientWidth, ClientHeight);
+    setFixedSize(DialogSize);
 
     auto labeledEdit = [this](const char *editName, const char *labelName, const char *label,
-                              QRect bounds, QLabel *&labelWidget) {
+                              QRect bounds) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(editName));
         edit->setGeometry(bounds);
-        labelWidget = new QLabel(uiText(label), this);
+        auto *labelWidget = new QLabel(uiText(label), this);
         labelWidget->setObjectName(QString::fromLatin1(labelName));
         labelWidget->adjustSize();
         labelWidget->move(bounds.left(), bounds.top() - labelWidget->height() - LabelGap);
@@ -49,13 +48,13 @@ FileTypesDialog::FileTypesDialog(SettingsFields &settings, QWidget *owner)
         return edit;
     };
     type1NameEdit = labeledEdit("type1NameEdit", "type1NameLabel", dialogtexts::Type1NameLabel,
-                                QRect(16, 32, 233, 20), type1NameLabel);
+                                QRect(16, 32, 233, 20));
     type1MaskEdit = labeledEdit("type1MaskEdit", "type1MaskLabel", dialogtexts::MaskLabel,
-                                QRect(256, 32, 105, 20), type1MaskLabel);
+                                QRect(256, 32, 105, 20));
     type2NameEdit = labeledEdit("type2NameEdit", "type2NameLabel", dialogtexts::Type2NameLabel,
-                                QRect(16, 80, 233, 20), type2NameLabel);
+                                QRect(16, 80, 233, 20));
     type2MaskEdit = labeledEdit("type2MaskEdit", "type2MaskLabel", dialogtexts::MaskLabel,
-                                QRect(256, 80, 97, 20), type2MaskLabel);
+                                QRect(256, 80, 97, 20));
 
     auto button = [this](const char *name, const char *caption, QRect bounds) {
         auto *pushButton = new QPushButton(uiText(caption), this);
@@ -67,12 +66,21 @@ FileTypesDialog::FileTypesDialog(SettingsFields &settings, QWidget *owner)
     cancelButton = button("cancelButton", dialogtexts::CancelButton, QRect(208, 128, 57, 25));
     backButton = button("backButton", dialogtexts::BackButton, QRect(288, 128, 65, 25));
     // Enter clicks the focused button only; in a field it is the field's own
-    // key (see the key handlers), never a hidden default button.
+    // key (see eventFilter), never a hidden default button.
     for (QPushButton *pushButton : {changeButton, cancelButton, backButton})
         pushButton->setDefault(false);
     connect(changeButton, &QPushButton::clicked, this, &FileTypesDialog::applyChanges);
     connect(cancelButton, &QPushButton::clicked, this, &FileTypesDialog::cancelChanges);
     connect(backButton, &QPushButton::clicked, this, &FileTypesDialog::goBack);
+
+    // The masks take no character a file name pattern cannot hold here; a
+    // refused one is said in a box.
+    for (QLineEdit *mask : {type1MaskEdit, type2MaskEdit})
+        new RefusedCharacters(
+            mask, RefusedCharacters::anyOf(uiText(dialogtexts::RefusedInMask)), [this] {
+                Prompt::ok(this, uiText(dialogtexts::RefusedMaskMessage),
+                           uiText(dialogtexts::RefusedMaskCaption), QMessageBox::Critical);
+            });
 
     setTabOrder(type1NameEdit, type1MaskEdit);
     setTabOrder(type1MaskEdit, type2NameEdit);
@@ -128,62 +136,31 @@ void FileTypesDialog::goBack() {
     reject();
 }
 
-void FileTypesDialog::nameKeyPress(QChar &key) {
-    if (key == Enter) {
-        changeButton->setFocus(Qt::OtherFocusReason);
-        key = QChar();
-    }
+void FileTypesDialog::enterInName() {
+    changeButton->setFocus(Qt::OtherFocusReason);
 }
 
-void FileTypesDialog::type1MaskKeyPress(QChar &key) {
-    maskKeyPress(type1MaskEdit, key);
-}
-
-void FileTypesDialog::type2MaskKeyPress(QChar &key) {
-    maskKeyPress(type2MaskEdit, key);
-}
-
-void FileTypesDialog::maskKeyPress(QLineEdit *field, QChar &key) {
-    if (key == Enter) {
-        // Consumed either way: an empty field keeps the focus and nothing
-        // else happens.
-        key = QChar();
-        if (!field->text().isEmpty()) {
-            field->setText(fromNative(NormalizeMask(toNative(field->text()))));
-            changeButton->setFocus(Qt::OtherFocusReason);
-        }
-        return;
-    }
-    if (key != Backspace && !key.isNull() && uiText(dialogtexts::RefusedInMask).contains(key)) {
-        key = QChar();
-        Prompt::ok(this, uiText(dialogtexts::RefusedMaskMessage),
-                   uiText(dialogtexts::RefusedMaskCaption), QMessageBox::Critical);
-    }
+void FileTypesDialog::enterInMask(QLineEdit *field) {
+    if (field->text().isEmpty())
+        return; // the field keeps the focus
+    field->setText(fromNative(NormalizeMask(toNative(field->text()))));
+    changeButton->setFocus(Qt::OtherFocusReason);
 }
 
 bool FileTypesDialog::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    auto *keyEvent = static_cast<QKeyEvent *>(event);
-    QString typed = keyEvent->text();
-    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
-        typed = QString(Enter);
-    else if (keyEvent->key() == Qt::Key_Backspace)
-        typed = QString(Backspace);
-    if (typed.isEmpty()) // arrows, function keys: not characters
-        return QDialog::eventFilter(watched, event);
-
-    // The handlers see each typed character; one discarded character
-    // discards the whole key press.
-    for (QChar key : typed) {
-        if (watched == type1NameEdit || watched == type2NameEdit)
-            nameKeyPress(key);
-        else if (watched == type1MaskEdit)
-            type1MaskKeyPress(key);
-        else if (watched == type2MaskEdit)
-            type2MaskKeyPress(key);
-        if (key.isNull())
-            return true;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Consumed in every field: it never reaches a button.
+            if (watched == type1NameEdit || watched == type2NameEdit) {
+                enterInName();
+                return true;
+            }
+            if (watched == type1MaskEdit || watched == type2MaskEdit) {
+                enterInMask(static_cast<QLineEdit *>(watched));
+                return true;
+            }
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -23,7 +23,6 @@
 #include "engine/RegularFile.h"
 #include "engine/TextEncoding.h"
 #include "engine/Texts.h"
-#include "settings/OpenFilter.h"
 #include "ui/DisplayText.h"
 #include "ui/FileListProxy.h"
 #include "ui/Prompt.h"
@@ -97,7 +96,7 @@ size_t CompleteUtf8Length(std::string_view text) {
     return text.size() - (start - 1) < length ? start - 1 : text.size();
 }
 
-// A file's head as memo text, read as the division reads the whole file:
+// A file's head as preview text, read as the division reads the whole file:
 // the text ends before the first 0 byte, CR LF and LF CR CR end a line as a
 // lone CR or LF does, and the text is UTF-8 (without its byte-order mark)
 // when the head is UTF-8 with a byte above 0x7F, CP932 otherwise. Only the
@@ -123,7 +122,7 @@ QString PreviewText(std::string_view bytes) {
 
 } // namespace
 
-PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const QString &filter,
+PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const std::vector<FilterEntry> &entries,
                                      const QString &initialFolder, int filterIndex,
                                      const QString &title, const QString &defaultExtension)
     : QFileDialog(owner, title, initialFolder), defaultExtension(defaultExtension) {
@@ -139,12 +138,8 @@ PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const QString &filter,
     auto *proxy = new NoExtensionProxy(this);
     setProxyModel(proxy);
 
-    const QByteArray filterUtf8 = filter.toUtf8();
-    const std::string_view filterBytes(filterUtf8.constData(),
-                                       static_cast<size_t>(filterUtf8.size()));
-    for (const std::string &name : ToNameFilters(filterBytes))
+    for (const std::string &name : ToNameFilters(entries))
         nameFilters << uiText(name);
-    const std::vector<FilterEntry> entries = ParseOpenFilter(filterBytes);
     if (nameFilters.isEmpty())
         return;
     setNameFilters(nameFilters);
@@ -176,8 +171,8 @@ PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const QString &filter,
     const int first = filterIndex >= 1 && filterIndex <= nameFilters.size() ? filterIndex - 1 : 0;
     selectNameFilter(nameFilters[first]); // finds the entry by the type list's text
 
-    // The type list shows each entry's display text exactly as the filter
-    // string has it (Qt would trim it, and blank out an entry whose masks it
+    // The type list shows each entry's display text exactly as it is (Qt
+    // would trim it, and blank out an entry whose masks it
     // cannot parse).
     typeCombo = findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     if (typeCombo && typeCombo->count() == static_cast<int>(entries.size())) {
@@ -288,11 +283,12 @@ void PreviewOpenDialog::placeStrip() {
     if (!previewView || !previewCheck)
         return;
     // Placed as the strip's first layout has it (check box on the old bottom
-    // edge, memo 25 pixels lower); when the user resizes the dialog the
-    // strip stays on its bottom edge and the memo follows its width.
+    // edge, preview 25 pixels lower); when the user resizes the dialog the
+    // strip stays on its bottom edge and the preview follows its width.
     const int top = height() - ExtraHeight;
     previewCheck->setGeometry(SideMargin, top, CheckWidth, CheckHeight);
-    previewView->setGeometry(SideMargin, top + CheckHeight, width() - 2 * SideMargin, MemoHeight);
+    previewView->setGeometry(SideMargin, top + CheckHeight, width() - 2 * SideMargin,
+                             PreviewHeight);
 }
 
 void PreviewOpenDialog::previewSelection() {
@@ -310,7 +306,7 @@ void PreviewOpenDialog::previewSelection() {
         previewView->clear();
         return;
     case ReadResult::Failed:
-        showCannotOpen(selectedItem); // the memo keeps what it showed
+        showCannotOpen(selectedItem); // the preview keeps what it showed
         return;
     case ReadResult::Read:
         break;

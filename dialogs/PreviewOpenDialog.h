@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QFileDialog>
 #include <QString>
+
+#include "settings/OpenFilter.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,7 +15,7 @@ class QPlainTextEdit;
 namespace segmora {
 
 // The open dialog for the input file: Qt's own (non-native) file dialog with a
-// preview strip below its contents, a check box and a memo that shows the
+// preview strip below its contents, a check box and a text view that shows the
 // first bytes of the selected file when they are text. One object serves one
 // showing:
 //
@@ -22,12 +25,12 @@ namespace segmora {
 class PreviewOpenDialog : public QFileDialog {
     Q_OBJECT
 public:
-    // filter: the open-dialog filter string, "display|patterns|..." (UTF-8);
+    // filter: the file types the type list offers (texts UTF-8);
     // filterIndex: the 1-based entry shown first (outside the entries: entry
     // 1). One existing file is chosen; a typed name that does not exist is
     // looked for with defaultExtension, in any letter case.
-    PreviewOpenDialog(QWidget *owner, const QString &filter, const QString &initialFolder,
-                      int filterIndex, const QString &title,
+    PreviewOpenDialog(QWidget *owner, const std::vector<FilterEntry> &filter,
+                      const QString &initialFolder, int filterIndex, const QString &title,
                       const QString &defaultExtension = QStringLiteral("nc"));
 
     // Confirms the typed or selected file (see the constructor).
@@ -51,7 +54,7 @@ public:
     static constexpr int SideMargin = 6;
     static constexpr int CheckWidth = 200;
     static constexpr int CheckHeight = 25;
-    static constexpr int MemoHeight = 100;
+    static constexpr int PreviewHeight = 100;
     static constexpr int ReadLimit = 1023; // bytes read for a preview
     static constexpr int TestWindow = 100; // bytes isTextFile examines
 

@@ -23,6 +23,7 @@
 
 #include "engine/FolderPath.h"
 #include "engine/Texts.h"
+#include "engine/Version.h"
 #include "mainwindow/InputTextView.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/MainWindowTexts.h"
@@ -30,6 +31,7 @@
 #include "ui/DisplayText.h"
 #include "ui/FileListProxy.h"
 #include "ui/Prompt.h"
+#include "ui/RefusedCharacters.h"
 #include "ui/UiTexts.h"
 
 namespace segmora {
@@ -177,7 +179,11 @@ void MainWindow::buildControls() {
         else
             runOptions.LeadLetter = toNative(text);
     });
-    outputFolderEdit->installEventFilter(this);
+    // Characters the folder field does not take are refused as they are
+    // typed, with a message saying which.
+    new RefusedCharacters(outputFolderEdit,
+                          RefusedCharacters::anyOf(uiText(mainwindowtexts::RefusedInFolder)),
+                          [this] { confirm(uiText(mainwindowtexts::RefusedCharMessage)); });
 
     startButton = pushButton(controlPanel, "startButton", mainwindowtexts::StartButton,
                              QRect(8, 152, 80, 25));
@@ -271,8 +277,8 @@ void MainWindow::loadSettingsAndArguments(const QStringList &arguments) {
     runOptions = settings.Division;
     runOptions.LeadLetter = toNative(leadLetterEdit->text());
 
-    openFilter = BuildOpenFilter(settings.UserType1Name, settings.UserType1Mask,
-                                 settings.UserType2Name, settings.UserType2Mask);
+    openFilter = OpenFilterEntries(settings.UserType1Name, settings.UserType1Mask,
+                                   settings.UserType2Name, settings.UserType2Mask);
 
     // The first argument that holds a "/" names the input file.
     for (qsizetype k = 1; k < arguments.size(); ++k) {
@@ -306,7 +312,7 @@ void MainWindow::finishFirstShow() {
     if (!commandLineTaken)
         outputFolderEdit->setText(fromNative(settings.ChosenOutputFolder));
     leadLetterEdit->setText(uiText(settings.Division.LeadLetter));
-    version = mainwindowtexts::ProgramVersion;
+    version = ProgramVersion;
     setWindowTitle(uiText(mainwindowtexts::CaptionPrefix) + uiText(version));
 }
 
@@ -393,28 +399,12 @@ void MainWindow::takeDroppedFiles(const QList<QUrl> &items) {
         takeInFile(items.front().toLocalFile());
 }
 
-bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == outputFolderEdit && event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (text.size() == 1 && refuseOutputFolderKey(text.front()))
-            return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-bool MainWindow::refuseOutputFolderKey(QChar key) {
-    if (key.isNull() || !uiText(mainwindowtexts::RefusedInFolder).contains(key))
-        return false;
-    confirm(uiText(mainwindowtexts::RefusedCharMessage));
-    return true;
-}
-
 void MainWindow::chooseInputFile() {
     OpenFileRequest request;
     request.title = uiText(mainwindowtexts::OpenDialogTitle);
     request.initialFolder = fromNative(settings.LastInputFolder);
     request.defaultExtension = uiText(mainwindowtexts::DefaultExtension);
-    request.filter = uiText(openFilter);
+    request.filter = openFilter;
     request.filterIndex = settings.FilterIndex;
 
     std::optional<OpenFileResult> chosen;
@@ -524,8 +514,8 @@ void MainWindow::editFileTypes() {
     if (plugins.fileTypesDialog)
         plugins.fileTypesDialog();
     // Whichever button closed the dialog.
-    openFilter = BuildOpenFilter(settings.UserType1Name, settings.UserType1Mask,
-                                 settings.UserType2Name, settings.UserType2Mask);
+    openFilter = OpenFilterEntries(settings.UserType1Name, settings.UserType1Mask,
+                                   settings.UserType2Name, settings.UserType2Mask);
 }
 void MainWindow::makeDesktopShortcut() {
     if (plugins.desktopShortcut)

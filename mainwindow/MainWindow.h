@@ -76,7 +76,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -91,9 +90,6 @@ private:
     // A file taken in from the command line or a drop: into inputPathEdit,
     // then the same-folder rule.
     void takeInFile(const QString &path);
-    // Whether a key typed into the output folder field is refused (after
-    // the refusal is shown).
-    bool refuseOutputFolderKey(QChar key);
     void confirm(const QString &text);
     void chooseInputFile();
     void chooseOutputFolder();
@@ -143,7 +139,7 @@ private:
     QAction *helpSeparator = nullptr;
     QAction *versionAction = nullptr;
 
-    std::string openFilter; // the open dialog's filter, built from the user file types
+    std::vector<FilterEntry> openFilter; // the open dialog's file types, with the user types
     std::string settingsFile;
     // The options the window's runs are given: the settings' options, but
     // the lead letter as the lead letter field shows it (the settings keep

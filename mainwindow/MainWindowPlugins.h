@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "engine/TextEncoding.h"
+#include "settings/OpenFilter.h"
 
 class QWidget;
 
@@ -18,8 +19,8 @@ struct OpenFileRequest {
     QString title;
     QString initialFolder;
     QString defaultExtension;
-    QString filter;      // the open-dialog filter: "text|patterns|text|patterns|..."
-    int filterIndex = 1; // 1-based entry shown first
+    std::vector<FilterEntry> filter; // the file types offered
+    int filterIndex = 1;             // 1-based entry shown first
 };
 struct OpenFileResult {
     QString path;

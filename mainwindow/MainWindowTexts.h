@@ -26,7 +26,6 @@ inline constexpr const char *HomePageItem = "ﾎｰﾑﾍﾟｰｼﾞ";
 inline constexpr const char *MailItem = "ﾒｰﾙ";
 inline constexpr const char *VersionItem = "ﾊﾞｰｼﾞｮﾝ";
 inline constexpr const char *CaptionPrefix = "セグモラ Ver";
-inline constexpr const char *ProgramVersion = "1.14";
 inline constexpr const char *MultipleDropped = "複数は不可です。";
 inline constexpr const char *ConfirmCaption = "確認";
 inline constexpr const char *OpenDialogTitle = "ﾌｧｲﾙ選択";

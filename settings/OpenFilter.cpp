@@ -5,15 +5,37 @@
 
 namespace segmora {
 
-std::string BuildOpenFilter(const std::string &user1Name, const std::string &user1Mask,
-                            const std::string &user2Name, const std::string &user2Mask) {
-    std::string filter = settingstexts::FilterNc;
-    filter += settingstexts::FilterText;
-    filter += user1Name + "(" + user1Mask + ")|" + user1Mask + "|";
-    filter += user2Name + "(" + user2Mask + ")|" + user2Mask + "|";
-    filter += settingstexts::FilterAll;
-    filter += settingstexts::FilterNoExtension;
-    return filter;
+namespace {
+
+// A user type's entry: its mask is its pattern list, split at ";".
+FilterEntry UserType(const std::string &name, const std::string &mask) {
+    FilterEntry entry{name + "(" + mask + ")", {}};
+    size_t from = 0;
+    while (from <= mask.size()) {
+        size_t semicolon = mask.find(';', from);
+        if (semicolon == std::string::npos)
+            semicolon = mask.size();
+        if (semicolon > from)
+            entry.Patterns.push_back(mask.substr(from, semicolon - from));
+        from = semicolon + 1;
+    }
+    return entry;
+}
+
+} // namespace
+
+std::vector<FilterEntry> OpenFilterEntries(const std::string &user1Name,
+                                           const std::string &user1Mask,
+                                           const std::string &user2Name,
+                                           const std::string &user2Mask) {
+    return {
+        {settingstexts::FilterNcName, {"*.NC", "*.NC1", "*.NC0"}},
+        {settingstexts::FilterTextName, {"*.TXT"}},
+        UserType(user1Name, user1Mask),
+        UserType(user2Name, user2Mask),
+        {settingstexts::FilterAllName, {"*.*"}},
+        {settingstexts::FilterNoExtensionName, {}},
+    };
 }
 
 std::string NormalizeMask(std::string_view mask) {
@@ -24,45 +46,14 @@ std::string NormalizeMask(std::string_view mask) {
     return "*." + std::string(mask);
 }
 
-std::vector<FilterEntry> ParseOpenFilter(std::string_view filter) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start < filter.size()) {
-        size_t bar = filter.find('|', start);
-        if (bar == std::string_view::npos)
-            bar = filter.size();
-        parts.push_back(filter.substr(start, bar - start));
-        start = bar + 1;
-    }
-    std::vector<FilterEntry> entries;
-    for (size_t i = 0; i < parts.size(); i += 2) {
-        FilterEntry entry;
-        entry.Display = std::string(parts[i]);
-        if (i + 1 < parts.size()) {
-            std::string_view list = parts[i + 1];
-            size_t from = 0;
-            while (from <= list.size()) {
-                size_t semicolon = list.find(';', from);
-                if (semicolon == std::string_view::npos)
-                    semicolon = list.size();
-                if (semicolon > from)
-                    entry.Patterns.emplace_back(list.substr(from, semicolon - from));
-                from = semicolon + 1;
-            }
-        }
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
 std::string ListingPattern(std::string_view mask) {
     const std::string_view trimmed = TrimBlanks(mask);
     return trimmed == "*.*" ? std::string("*") : std::string(trimmed);
 }
 
-std::vector<std::string> ToNameFilters(std::string_view filter) {
+std::vector<std::string> ToNameFilters(const std::vector<FilterEntry> &entries) {
     std::vector<std::string> names;
-    for (const FilterEntry &entry : ParseOpenFilter(filter)) {
+    for (const FilterEntry &entry : entries) {
         std::string name = entry.Display + " (";
         for (size_t i = 0; i < entry.Patterns.size(); ++i) {
             if (i > 0)

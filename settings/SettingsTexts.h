@@ -15,10 +15,11 @@ inline constexpr const char *DefaultMask = "*.*";
 // The lead letter when the file has none.
 inline constexpr const char *DefaultLeadLetter = "O";
 
-// The fixed entries of the open-dialog filter, each "display|patterns|".
-inline constexpr const char *FilterNc = "ＮＣ文章(*.nc;*.nc1;*.nc0)|*.NC;*.NC1;*.NC0|";
-inline constexpr const char *FilterText = "テキスト(*.txt)|*.TXT|";
-inline constexpr const char *FilterAll = "すべて表示(*.*)|*.*|";
-inline constexpr const char *FilterNoExtension = "拡張子無し    |";
+// The display texts of the open dialog's fixed file types (their patterns
+// are in OpenFilter.cpp); the last one ends in four blanks.
+inline constexpr const char *FilterNcName = "ＮＣ文章(*.nc;*.nc1;*.nc0)";
+inline constexpr const char *FilterTextName = "テキスト(*.txt)";
+inline constexpr const char *FilterAllName = "すべて表示(*.*)";
+inline constexpr const char *FilterNoExtensionName = "拡張子無し    ";
 
 } // namespace segmora::settingstexts

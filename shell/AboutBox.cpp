@@ -4,6 +4,7 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
+#include "engine/Version.h"
 #include "shell/ShellConfig.h"
 #include "shell/ShellTexts.h"
 
@@ -16,20 +17,20 @@ QIcon programIcon() {
     return icon;
 }
 
-QString aboutApplicationText(const QString &version) {
-    return QString::fromUtf8(shelltexts::AboutPrefix) + version;
+QString aboutApplicationText() {
+    return QString::fromUtf8(shelltexts::AboutPrefix) + QString::fromUtf8(ProgramVersion);
 }
 
 QString aboutNotice() {
     return QString::fromUtf8(shellconfig::AboutNotice);
 }
 
-QMessageBox *makeAboutBox(QWidget *parent, const QString &version) {
+QMessageBox *makeAboutBox(QWidget *parent) {
     auto *box = new QMessageBox(parent);
     box->setObjectName(QStringLiteral("AboutBox"));
-    box->setWindowTitle(aboutApplicationText(version));
+    box->setWindowTitle(aboutApplicationText());
     box->setTextFormat(Qt::PlainText);
-    box->setText(aboutApplicationText(version));
+    box->setText(aboutApplicationText());
     box->setInformativeText(aboutNotice() + QLatin1String("\n\nQt ") +
                             QString::fromLatin1(qVersion()) + QLatin1String(" / ") +
                             QSysInfo::prettyProductName());
@@ -38,8 +39,8 @@ QMessageBox *makeAboutBox(QWidget *parent, const QString &version) {
     return box;
 }
 
-void showAbout(QWidget *parent, const QString &version) {
-    QMessageBox *box = makeAboutBox(parent, version);
+void showAbout(QWidget *parent) {
+    QMessageBox *box = makeAboutBox(parent);
     box->exec();
     delete box;
 }

@@ -10,11 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextLayout>
-
-#include "ui/DisplayText.h"
-#include "viewer/ViewerTexts.h"
 
 namespace segmora {
 
@@ -27,30 +23,9 @@ PageBounds printPageBounds(int lineCount, int fontHeight) {
     return bounds;
 }
 
-LogPrinter::LogPrinter(QWidget *parent) : QWidget(parent, Qt::Window) {
-    setObjectName(QStringLiteral("logPrinter"));
-    setWindowTitle(QString::fromUtf8(viewertexts::PrinterCaption));
-    QFont formFont = gothicProportionalFont(12);
-    formFont.setPointSize(9);
-    setFont(formFont);
-    resize(768, 400);
-
-    printBuffer = new QTextEdit(this);
-    printBuffer->setObjectName(QStringLiteral("printBuffer"));
-    printBuffer->setGeometry(0, 0, 768, 200);
-    secondBuffer = new QTextEdit(this);
-    secondBuffer->setObjectName(QStringLiteral("secondBuffer"));
-    secondBuffer->setGeometry(0, 200, 768, 200);
-    for (QTextEdit *edit : {printBuffer, secondBuffer}) {
-        edit->setAcceptRichText(true);
-        edit->setLineWrapMode(QTextEdit::WidgetWidth);
-        edit->setPlainText(QString());
-    }
-}
-
 void LogPrinter::fill(const QString &text, const QFont &font) {
-    printBuffer->setPlainText(text);
-    QTextDocument *doc = printBuffer->document();
+    this->text.setPlainText(text);
+    QTextDocument *doc = &this->text;
     doc->setDefaultFont(font);
     QTextCharFormat format;
     format.setFont(font);
@@ -61,7 +36,7 @@ void LogPrinter::fill(const QString &text, const QFont &font) {
 }
 
 int LogPrinter::lineCount() const {
-    const QTextDocument *doc = printBuffer->document();
+    const QTextDocument *doc = &text;
     int count = doc->blockCount();
     if (count > 0 && doc->lastBlock().length() <= 1)
         --count; // the empty block after a final line break
@@ -106,7 +81,7 @@ std::vector<std::vector<PrintedLine>> Paginate(QTextDocument &doc, qreal pageHei
 
 bool LogPrinter::print(QPrinter &printer) {
     printer.setDocName(QString()); // the job's title: always empty
-    const std::unique_ptr<QTextDocument> doc(printBuffer->document()->clone());
+    const std::unique_ptr<QTextDocument> doc(text.clone());
     // Laid out at the printer's own resolution over its printable area: no
     // margin beyond the printer's, lines too long for the width wrap.
     doc->documentLayout()->setPaintDevice(&printer);

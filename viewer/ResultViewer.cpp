@@ -58,13 +58,14 @@ ResultViewer::ResultViewer(SettingsFields &settings, ResultViewerLinks links, QW
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       settings(settings), links(std::move(links)) {
-    setObjectName(QStringLiteral("ViewForm"));
+    setObjectName(QStringLiteral("resultViewer"));
     setWindowTitle(uiText(viewertexts::Caption));
     setModal(true);
-    QFont formFont = gothicProportionalFont(12);
-    formFont.setPointSize(9);
-    setFont(formFont);
-    setFixedSize(DesignedClient);
+    // Labels and buttons: the proportional Gothic face at 9 points.
+    QFont controlsFont = gothicProportionalFont(12);
+    controlsFont.setPointSize(9);
+    setFont(controlsFont);
+    setFixedSize(SmallestClient);
     buildControls();
 
     printDialog = [this](QPrinter &printer, int pages) {
@@ -85,10 +86,7 @@ ResultViewer::ResultViewer(SettingsFields &settings, ResultViewerLinks links, QW
 }
 
 void ResultViewer::buildControls() {
-    // The entry lists come first so that they lie beneath the page control;
-    // they are hidden too, as the user never sees them.
-
-    nameLabel = new QLabel(uiText(viewertexts::NameLabelDesign), this);
+    nameLabel = new QLabel(uiText(viewertexts::NameLabelFirstText), this);
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
     nameLabel->setGeometry(0, 0, width(), NameLabelHeight);
     nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -332,11 +330,11 @@ ResultViewer::Placement ResultViewer::placement(int left, int top, int width, in
             break;
         }
     }
-    // At least the designed size, which shows every control; at most the
+    // At least the smallest size, which shows every control; at most the
     // screen.
-    const Wide clientWidth = clampTo(Wide{width} - frameWidth, DesignedClient.width(),
+    const Wide clientWidth = clampTo(Wide{width} - frameWidth, SmallestClient.width(),
                                      Wide{screen.width()} - frameWidth);
-    const Wide clientHeight = clampTo(Wide{height} - frameHeight, DesignedClient.height(),
+    const Wide clientHeight = clampTo(Wide{height} - frameHeight, SmallestClient.height(),
                                       Wide{screen.height()} - frameHeight);
     const Wide outerWidth = clientWidth + frameWidth, outerHeight = clientHeight + frameHeight;
     // Where it is stored when the whole window is on that screen; moved onto

@@ -59,13 +59,14 @@ class ResultViewer : public QDialog {
     Q_OBJECT
 public:
     ResultViewer(SettingsFields &settings, ResultViewerLinks links, QWidget *parent = nullptr);
-    // The printer whose buffer printLog fills; it is made after the viewer.
+    // The printer Print fills and Printer set-up sets up (the program's one
+    // printer); it must outlive the viewer.
     void setLogPrinter(LogPrinter &printer) { logPrinter = &printer; }
 
     // A completed run's log (lines in encoding, the input's; header and
     // closing line included) onto the first two pages and, without its first
-    // and last line, into both entry lists; Save enabled; nameLabel the name
-    // text, which the run never fills. Saved, the page is written in the
+    // and last line, as the entries the order buttons show; Save enabled;
+    // the name label shows nameText, which the run never fills. Saved, the page is written in the
     // same encoding. The calls page is emptied.
     void handOff(const std::vector<std::string> &log, TextEncoding encoding = TextEncoding::Cp932,
                  const QString &nameText = QString());
@@ -89,6 +90,34 @@ public:
     std::function<bool(QPrinter &printer, int pages)> printDialog;
     std::function<void(QPrinter &printer)> printerSetupDialog;
 
+    // The stored View width and height count the window's frame: this much
+    // more than the client area (a stored 500 x 500 is a client area of
+    // 492 x 473). Window managers draw frames of their own sizes; the client
+    // area is what the viewer sizes, and a size is written back as it was
+    // read.
+    static constexpr QSize FrameAllowance{8, 27};
+    // The smallest client area, the one that shows every control whole.
+    static constexpr QSize SmallestClient{492, 473};
+
+    // Where the viewer is shown and how large its client area is, from the
+    // stored View values and the screens' available areas: as stored when
+    // the whole window fits on the screen that holds its stored corner (the
+    // primary one when none does); moved onto that screen otherwise; at
+    // least SmallestClient, at most the screen.
+    struct Placement {
+        QPoint position;
+        QSize client;
+    };
+    static Placement placement(int left, int top, int width, int height,
+                               const QList<QRect> &screens, QRect primary);
+
+    void setVisible(bool visible) override;
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
     // What the viewer does when shown and closed, and on its buttons.
     void applyStoredGeometry();
     void storeGeometry();
@@ -100,7 +129,7 @@ public:
     void goBack();
     void copySelection();
 
-    // Controls.
+    // Controls, found by these object names.
     QLabel *nameLabel = nullptr;
     QTabWidget *pages = nullptr;
     QWidget *dividedDataPage = nullptr;
@@ -127,33 +156,6 @@ public:
     QStringList divisionOrder;
     const QStringList &sortedOrder();
 
-    // The View width and height count the window's frame as the settings
-    // file does: this much more than the client area (the designed 500 x 500
-    // around a client area of 492 x 473). Window managers draw frames of
-    // their own sizes; the client area keeps the designed size, and a size
-    // is written back as it was read.
-    static constexpr QSize FrameAllowance{8, 27};
-    static constexpr QSize DesignedClient{492, 473};
-
-    // Where the viewer is shown and how large its client area is, from the
-    // stored View values and the screens' available areas: as stored when
-    // the whole window fits on the screen that holds its stored corner (the
-    // primary one when none does); moved onto that screen otherwise; at
-    // least the designed size (every control shown), at most the screen.
-    struct Placement {
-        QPoint position;
-        QSize client;
-    };
-    static Placement placement(int left, int top, int width, int height,
-                               const QList<QRect> &screens, QRect primary);
-
-    void setVisible(bool visible) override;
-    void done(int result) override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
     void buildControls();
     // The entries in the second list's order: whole lines, ignoring case, in
     // the user's locale; equal entries in the order they came.

@@ -16,11 +16,11 @@ inline constexpr const char *PrintButton = "印刷";
 inline constexpr const char *PrinterSetupButton = "ﾌﾟﾘﾝﾀ設定";
 inline constexpr const char *BackButton = "戻る";
 inline constexpr const char *CopyItem = "コピー";
-inline constexpr const char *NameLabelDesign = "List.log";
+// What the name label shows until the first hand-off.
+inline constexpr const char *NameLabelFirstText = "List.log";
 inline constexpr const char *HeaderAscending = "----- ﾛｸﾞ 昇順-----";
 inline constexpr const char *HeaderDescending = "----- ﾛｸﾞ 降順-----";
 inline constexpr const char *Footer = "---- 分割 完了 ----";
-inline constexpr const char *PrinterCaption = "PrintForm";
 
 inline constexpr const char *WarningCaption = "警告";
 

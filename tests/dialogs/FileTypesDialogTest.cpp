@@ -41,6 +41,18 @@ class FileTypesDialogTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(Dialog));
     }
 
+    // The dialog's controls, found by their names as a user's clicks find
+    // them.
+    QLineEdit *Edit(const char *name) const {
+        return Dialog->findChild<QLineEdit *>(QString::fromLatin1(name));
+    }
+    QLabel *Label(const char *name) const {
+        return Dialog->findChild<QLabel *>(QString::fromLatin1(name));
+    }
+    QPushButton *Button(const char *name) const {
+        return Dialog->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -66,7 +78,7 @@ private slots:
         Prompt::setHandler({});
     }
 
-    void layoutAsDesigned() {
+    void layout() {
         ShowDialog();
         QCOMPARE(Dialog->windowTitle(), U(dialogtexts::FileTypesCaption));
         QCOMPARE(Dialog->size(), QSize(379, 173));
@@ -79,13 +91,13 @@ private slots:
             QWidget *Control;
             QRect Bounds;
         } controls[] = {
-            {Dialog->type1NameEdit, QRect(16, 32, 233, 20)},
-            {Dialog->type1MaskEdit, QRect(256, 32, 105, 20)},
-            {Dialog->type2NameEdit, QRect(16, 80, 233, 20)},
-            {Dialog->type2MaskEdit, QRect(256, 80, 97, 20)},
-            {Dialog->changeButton, QRect(64, 128, 113, 25)},
-            {Dialog->cancelButton, QRect(208, 128, 57, 25)},
-            {Dialog->backButton, QRect(288, 128, 65, 25)},
+            {Edit("type1NameEdit"), QRect(16, 32, 233, 20)},
+            {Edit("type1MaskEdit"), QRect(256, 32, 105, 20)},
+            {Edit("type2NameEdit"), QRect(16, 80, 233, 20)},
+            {Edit("type2MaskEdit"), QRect(256, 80, 97, 20)},
+            {Button("changeButton"), QRect(64, 128, 113, 25)},
+            {Button("cancelButton"), QRect(208, 128, 57, 25)},
+            {Button("backButton"), QRect(288, 128, 65, 25)},
         };
         for (const auto &control : controls)
             QCOMPARE(control.Control->geometry(), control.Bounds);
@@ -98,10 +110,10 @@ private slots:
         }
 
         const std::pair<QLabel *, QLineEdit *> labels[] = {
-            {Dialog->type1NameLabel, Dialog->type1NameEdit},
-            {Dialog->type1MaskLabel, Dialog->type1MaskEdit},
-            {Dialog->type2NameLabel, Dialog->type2NameEdit},
-            {Dialog->type2MaskLabel, Dialog->type2MaskEdit}};
+            {Label("type1NameLabel"), Edit("type1NameEdit")},
+            {Label("type1MaskLabel"), Edit("type1MaskEdit")},
+            {Label("type2NameLabel"), Edit("type2NameEdit")},
+            {Label("type2MaskLabel"), Edit("type2MaskEdit")}};
         for (const auto &[label, edit] : labels) {
             QCOMPARE(label->geometry().left(), edit->geometry().left());
             QCOMPARE(label->geometry().bottom() + 1 + 3, edit->geometry().top());
@@ -109,16 +121,16 @@ private slots:
             // The caption fits its label (nothing clipped).
             QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
         }
-        QCOMPARE(Dialog->type1NameLabel->text(), U(dialogtexts::Type1NameLabel));
-        QCOMPARE(Dialog->type2MaskLabel->text(), U(dialogtexts::MaskLabel));
-        QCOMPARE(Dialog->cancelButton->text(), U(dialogtexts::CancelButton));
+        QCOMPARE(Label("type1NameLabel")->text(), U(dialogtexts::Type1NameLabel));
+        QCOMPARE(Label("type2MaskLabel")->text(), U(dialogtexts::MaskLabel));
+        QCOMPARE(Button("cancelButton")->text(), U(dialogtexts::CancelButton));
     }
 
     void placedOnOwnerAtEveryShowing() {
         ShowDialog();
         QCOMPARE(Dialog->pos(), owner->pos());
         Dialog->move(10, 10);
-        Dialog->backButton->click();
+        Button("backButton")->click();
         QVERIFY(!Dialog->isVisible());
         owner->move(300, 200);
         QTRY_COMPARE(owner->pos(), QPoint(300, 200));
@@ -130,31 +142,31 @@ private slots:
         settings.UserType1Name = "ABC";
         settings.UserType1Mask = "*.abc";
         ShowDialog();
-        QCOMPARE(Dialog->type1NameEdit->text(), U("ABC"));
-        QCOMPARE(Dialog->type1MaskEdit->text(), U("*.abc"));
-        QCOMPARE(Dialog->type2NameEdit->text(), U(settings.UserType2Name));
-        QCOMPARE(Dialog->type2MaskEdit->text(), U("*.*"));
+        QCOMPARE(Edit("type1NameEdit")->text(), U("ABC"));
+        QCOMPARE(Edit("type1MaskEdit")->text(), U("*.abc"));
+        QCOMPARE(Edit("type2NameEdit")->text(), U(settings.UserType2Name));
+        QCOMPARE(Edit("type2MaskEdit")->text(), U("*.*"));
         // An edit abandoned with "戻る" is gone at the next showing.
-        Dialog->type1NameEdit->setText(U("XYZ"));
-        QTest::mouseClick(Dialog->backButton, Qt::LeftButton);
+        Edit("type1NameEdit")->setText(U("XYZ"));
+        QTest::mouseClick(Button("backButton"), Qt::LeftButton);
         QVERIFY(!Dialog->isVisible());
         QCOMPARE(settings.UserType1Name, std::string("ABC"));
         ShowDialog();
-        QCOMPARE(Dialog->type1NameEdit->text(), U("ABC"));
+        QCOMPARE(Edit("type1NameEdit")->text(), U("ABC"));
     }
 
     void cancelRestoresStoredValues() {
         const SettingsFields before = settings;
         ShowDialog();
-        for (QLineEdit *field : {Dialog->type1NameEdit, Dialog->type1MaskEdit,
-                                 Dialog->type2NameEdit, Dialog->type2MaskEdit})
+        for (QLineEdit *field : {Edit("type1NameEdit"), Edit("type1MaskEdit"),
+                                 Edit("type2NameEdit"), Edit("type2MaskEdit")})
             field->setText(U("edited"));
-        QTest::mouseClick(Dialog->cancelButton, Qt::LeftButton);
+        QTest::mouseClick(Button("cancelButton"), Qt::LeftButton);
         QVERIFY(!Dialog->isVisible());
-        QCOMPARE(Dialog->type1NameEdit->text(), U(before.UserType1Name));
-        QCOMPARE(Dialog->type1MaskEdit->text(), U(before.UserType1Mask));
-        QCOMPARE(Dialog->type2NameEdit->text(), U(before.UserType2Name));
-        QCOMPARE(Dialog->type2MaskEdit->text(), U(before.UserType2Mask));
+        QCOMPARE(Edit("type1NameEdit")->text(), U(before.UserType1Name));
+        QCOMPARE(Edit("type1MaskEdit")->text(), U(before.UserType1Mask));
+        QCOMPARE(Edit("type2NameEdit")->text(), U(before.UserType2Name));
+        QCOMPARE(Edit("type2MaskEdit")->text(), U(before.UserType2Mask));
         QCOMPARE(settings.UserType1Name, before.UserType1Name);
         QCOMPARE(settings.UserType1Mask, before.UserType1Mask);
         QCOMPARE(settings.UserType2Name, before.UserType2Name);
@@ -163,14 +175,14 @@ private slots:
 
     void changeCompletesEmptyFields() {
         ShowDialog();
-        for (QLineEdit *field : {Dialog->type1NameEdit, Dialog->type1MaskEdit,
-                                 Dialog->type2NameEdit, Dialog->type2MaskEdit})
+        for (QLineEdit *field : {Edit("type1NameEdit"), Edit("type1MaskEdit"),
+                                 Edit("type2NameEdit"), Edit("type2MaskEdit")})
             field->clear();
-        QTest::mouseClick(Dialog->changeButton, Qt::LeftButton);
+        QTest::mouseClick(Button("changeButton"), Qt::LeftButton);
         QVERIFY(!Dialog->isVisible());
         QCOMPARE(Dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(Dialog->type1NameEdit->text(), U(dialogtexts::EmptyName1));
-        QCOMPARE(Dialog->type1MaskEdit->text(), U("*.*"));
+        QCOMPARE(Edit("type1NameEdit")->text(), U(dialogtexts::EmptyName1));
+        QCOMPARE(Edit("type1MaskEdit")->text(), U("*.*"));
         QCOMPARE(U(settings.UserType1Name), U("ﾕｰｻﾞ定義1"));
         QCOMPARE(U(settings.UserType2Name), U("ﾕｰｻﾞ定義2"));
         QCOMPARE(settings.UserType1Mask, std::string("*.*"));
@@ -205,19 +217,19 @@ private slots:
 
         // Enter in the first mask field completes it and moves to "変更";
         // the dialog stays open.
-        Dialog->type1MaskEdit->setFocus();
-        QTRY_VERIFY(Dialog->type1MaskEdit->hasFocus());
-        Dialog->type1MaskEdit->setText(typed);
-        QTest::keyClick(Dialog->type1MaskEdit, Qt::Key_Return);
-        QCOMPARE(Dialog->type1MaskEdit->text(), expected);
-        QTRY_VERIFY(Dialog->changeButton->hasFocus());
+        Edit("type1MaskEdit")->setFocus();
+        QTRY_VERIFY(Edit("type1MaskEdit")->hasFocus());
+        Edit("type1MaskEdit")->setText(typed);
+        QTest::keyClick(Edit("type1MaskEdit"), Qt::Key_Return);
+        QCOMPARE(Edit("type1MaskEdit")->text(), expected);
+        QTRY_VERIFY(Button("changeButton")->hasFocus());
         QVERIFY(Dialog->isVisible());
         QCOMPARE(settings.UserType1Mask, std::string("*.*")); // not stored yet
 
         // "変更" completes the second one and stores both.
-        Dialog->type2MaskEdit->setText(typed);
-        QTest::mouseClick(Dialog->changeButton, Qt::LeftButton);
-        QCOMPARE(Dialog->type2MaskEdit->text(), expected);
+        Edit("type2MaskEdit")->setText(typed);
+        QTest::mouseClick(Button("changeButton"), Qt::LeftButton);
+        QCOMPARE(Edit("type2MaskEdit")->text(), expected);
         QCOMPARE(U(settings.UserType2Mask), expected);
         QCOMPARE(U(settings.UserType2Name), U("second"));
         // (The first field went through the completion twice, Enter and
@@ -225,36 +237,38 @@ private slots:
         QCOMPARE(U(settings.UserType1Mask),
                  expected.contains(U("*.")) ? expected : U("*") + expected);
         // The stored values are what the filter is rebuilt from.
-        const std::string filter = BuildOpenFilter(settings.UserType1Name, settings.UserType1Mask,
-                                                   settings.UserType2Name, settings.UserType2Mask);
-        QVERIFY(U(filter).contains(U("second(") + expected + U(")|") + expected + U("|")));
+        const std::vector<FilterEntry> filter =
+            OpenFilterEntries(settings.UserType1Name, settings.UserType1Mask,
+                              settings.UserType2Name, settings.UserType2Mask);
+        QCOMPARE(U(filter[3].Display), U("second(") + expected + U(")"));
+        QCOMPARE(filter[3].Patterns, std::vector<std::string>{expected.toStdString()});
     }
 
     void enterInFields() {
         ShowDialog();
         // Empty mask field: nothing happens, the focus stays, nothing closes.
-        Dialog->type2MaskEdit->clear();
-        Dialog->type2MaskEdit->setFocus();
-        QTRY_VERIFY(Dialog->type2MaskEdit->hasFocus());
-        QTest::keyClick(Dialog->type2MaskEdit, Qt::Key_Return);
-        QVERIFY(Dialog->type2MaskEdit->hasFocus());
-        QVERIFY(Dialog->type2MaskEdit->text().isEmpty());
+        Edit("type2MaskEdit")->clear();
+        Edit("type2MaskEdit")->setFocus();
+        QTRY_VERIFY(Edit("type2MaskEdit")->hasFocus());
+        QTest::keyClick(Edit("type2MaskEdit"), Qt::Key_Return);
+        QVERIFY(Edit("type2MaskEdit")->hasFocus());
+        QVERIFY(Edit("type2MaskEdit")->text().isEmpty());
         QVERIFY(Dialog->isVisible());
 
         // Name fields: Enter moves to "変更" and changes nothing.
-        for (QLineEdit *name : {Dialog->type1NameEdit, Dialog->type2NameEdit}) {
+        for (QLineEdit *name : {Edit("type1NameEdit"), Edit("type2NameEdit")}) {
             name->setText(U("nc2"));
             name->setFocus();
             QTRY_VERIFY(name->hasFocus());
             QTest::keyClick(name, Qt::Key_Enter);
-            QTRY_VERIFY(Dialog->changeButton->hasFocus());
+            QTRY_VERIFY(Button("changeButton")->hasFocus());
             QCOMPARE(name->text(), U("nc2"));
             QVERIFY(Dialog->isVisible());
         }
         // Escape does not close it either; Enter on the focused button does.
-        QTest::keyClick(Dialog->changeButton, Qt::Key_Escape);
+        QTest::keyClick(Button("changeButton"), Qt::Key_Escape);
         QVERIFY(Dialog->isVisible());
-        QTest::keyClick(Dialog->changeButton, Qt::Key_Return);
+        QTest::keyClick(Button("changeButton"), Qt::Key_Return);
         QVERIFY(!Dialog->isVisible());
         QCOMPARE(settings.UserType1Name, std::string("nc2"));
         QVERIFY(Boxes.empty());
@@ -273,7 +287,7 @@ private slots:
         QFETCH(QChar, typed);
         QFETCH(bool, refused);
         ShowDialog();
-        for (QLineEdit *field : {Dialog->type1MaskEdit, Dialog->type2MaskEdit}) {
+        for (QLineEdit *field : {Edit("type1MaskEdit"), Edit("type2MaskEdit")}) {
             Boxes.clear();
             field->setText(U("nc"));
             field->setFocus();
@@ -298,9 +312,9 @@ private slots:
         }
         // Names are not filtered.
         Boxes.clear();
-        Dialog->type1NameEdit->clear();
-        QTest::keyClicks(Dialog->type1NameEdit, QString(typed));
-        QCOMPARE(Dialog->type1NameEdit->text(), QString(typed));
+        Edit("type1NameEdit")->clear();
+        QTest::keyClicks(Edit("type1NameEdit"), QString(typed));
+        QCOMPARE(Edit("type1NameEdit")->text(), QString(typed));
         QVERIFY(Boxes.empty());
     }
 };

@@ -1,5 +1,6 @@
-// The two dialogs on the main window: its menu item and its file button, wired
-// as the program wires them.
+// The two dialogs on the main window: its menu item and its file button,
+// through the program's own wiring.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,9 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/ProgramWindows.h"
 #include "dialogs/FileTypesDialog.h"
 #include "dialogs/PreviewOpenDialog.h"
-#include "mainwindow/MainWindow.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
 
@@ -44,27 +45,41 @@ class MainWindowDialogsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir Folder;
-    std::unique_ptr<MainWindow> Window;
-    std::unique_ptr<FileTypesDialog> Dialog;
+    std::unique_ptr<ProgramWindows> Windows;
+    MainWindow *Window = nullptr;
 
-    template <class T> T *control(const char *name) const {
-        T *found = Window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("the main window has no control named %s", name);
-        return found;
+    template <typename Control> Control *Find(const char *name) const {
+        return Window->findChild<Control *>(QString::fromLatin1(name));
     }
 
-    // The filter the open dialog is given, as its file button opens it.
-    QString openDialogFilter() {
-        const auto dialog = Window->plugins.openDialog;
-        QString filter;
-        Window->plugins.openDialog = [&](QWidget *, const OpenFileRequest &request) {
-            filter = request.filter;
-            return std::optional<OpenFileResult>();
-        };
-        QTest::mouseClick(control<QPushButton>("browseInputButton"), Qt::LeftButton);
-        Window->plugins.openDialog = dialog;
-        return filter;
+    // The file types the open dialog offers, as its type list shows them;
+    // the dialog is closed unanswered.
+    QStringList OfferedTypes() {
+        QStringList types;
+        QTimer::singleShot(0, this, [&] {
+            CloseModalOnExit guard;
+            PreviewOpenDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = qobject_cast<PreviewOpenDialog *>(
+                             QApplication::activeModalWidget())) != nullptr);
+            auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            for (int i = 0; i < combo->count(); ++i)
+                types << combo->itemText(i);
+        });
+        QTest::mouseClick(Find<QPushButton>("browseInputButton"), Qt::LeftButton);
+        return types;
+    }
+
+    // Opens the file-types dialog from its menu item; edit runs with the
+    // dialog shown and closes it.
+    void EditFileTypes(const std::function<void(FileTypesDialog &dialog)> &edit) {
+        QTimer::singleShot(0, this, [&] {
+            CloseModalOnExit guard;
+            FileTypesDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = qobject_cast<FileTypesDialog *>(
+                             QApplication::activeModalWidget())) != nullptr);
+            edit(*dialog);
+        });
+        Find<QAction>("fileTypesAction")->trigger();
     }
 
 private slots:
@@ -73,55 +88,45 @@ private slots:
     void init() {
         QVERIFY(Folder.isValid());
         Prompt::setHandler([](const PromptRequest &) { return QMessageBox::Ok; });
-        Window = std::make_unique<MainWindow>(toNative(Folder.filePath(QStringLiteral("test.INI"))),
-                                              QStringList{QStringLiteral("segmora")});
-        Dialog = std::make_unique<FileTypesDialog>(Window->settings, Window.get());
-        Window->plugins.fileTypesDialog = [this] { Dialog->exec(); };
-        Window->plugins.openDialog =
-            [](QWidget *parent, const OpenFileRequest &request) -> std::optional<OpenFileResult> {
-            PreviewOpenDialog dialog(parent, request.filter, request.initialFolder,
-                                     request.filterIndex, request.title, request.defaultExtension);
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedPath().isEmpty())
-                return std::nullopt;
-            return OpenFileResult{dialog.selectedPath(), dialog.selectedFilterIndex()};
-        };
+        Windows =
+            std::make_unique<ProgramWindows>(toNative(Folder.filePath(QStringLiteral("test.INI"))),
+                                             QStringList{QStringLiteral("segmora")}, "segmora");
+        Window = &Windows->mainWindow();
         Window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(Window));
     }
 
     void cleanup() {
-        Dialog.reset();
-        Window.reset();
+        Windows.reset();
+        Window = nullptr;
         Prompt::setHandler({});
     }
 
     void fileTypesRebuildTheFilter() {
-        const QString before = openDialogFilter();
+        const QStringList before = OfferedTypes();
+        QCOMPARE(before.size(), 6);
         // "変更" with a new first type.
-        QTimer::singleShot(0, this, [this] {
-            CloseModalOnExit guard;
-            QTRY_VERIFY(Dialog->isVisible());
-            QCOMPARE(Dialog->pos(), Window->pos());
-            Dialog->type1NameEdit->setText(U("ABC"));
-            Dialog->type1MaskEdit->setText(U("abc"));
-            QTest::mouseClick(Dialog->changeButton, Qt::LeftButton);
+        QPoint dialogAt;
+        EditFileTypes([&](FileTypesDialog &dialog) {
+            dialogAt = dialog.pos();
+            dialog.findChild<QLineEdit *>(QStringLiteral("type1NameEdit"))->setText(U("ABC"));
+            dialog.findChild<QLineEdit *>(QStringLiteral("type1MaskEdit"))->setText(U("abc"));
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("changeButton")),
+                              Qt::LeftButton);
         });
-        control<QAction>("fileTypesAction")->trigger();
-        QVERIFY(!Dialog->isVisible());
-        QVERIFY(openDialogFilter().contains(U("|ABC(*.abc)|*.abc|")));
+        QCOMPARE(dialogAt, Window->pos());
         QCOMPARE(Window->settings.UserType1Mask, std::string("*.abc"));
+        const QStringList changed = OfferedTypes();
+        QCOMPARE(changed[2], U("ABC(*.abc)"));
+        QVERIFY(changed != before);
 
         // "中止" leaves everything as it was.
-        const QString changed = openDialogFilter();
-        QTimer::singleShot(0, this, [this] {
-            CloseModalOnExit guard;
-            QTRY_VERIFY(Dialog->isVisible());
-            Dialog->type2NameEdit->setText(U("XYZ"));
-            QTest::mouseClick(Dialog->cancelButton, Qt::LeftButton);
+        EditFileTypes([&](FileTypesDialog &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("type2NameEdit"))->setText(U("XYZ"));
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("cancelButton")),
+                              Qt::LeftButton);
         });
-        control<QAction>("fileTypesAction")->trigger();
-        QCOMPARE(openDialogFilter(), changed);
-        QVERIFY(changed != before);
+        QCOMPARE(OfferedTypes(), changed);
     }
 
     void chosenFileStoresPathFolderAndIndex() {
@@ -130,11 +135,15 @@ private slots:
         QFile(file).open(QIODevice::WriteOnly);
         Window->settings.UserType1Name = "ABC";
         Window->settings.UserType1Mask = "*.abc";
-        Window->plugins.fileTypesDialog = {};
-        control<QAction>("fileTypesAction")->trigger(); // no dialog plugged: only the rebuild
+        // The dialog closed with "戻る" stores nothing; the types are made
+        // again from the settings.
+        EditFileTypes([](FileTypesDialog &dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("backButton")),
+                              Qt::LeftButton);
+        });
         Window->settings.LastInputFolder = toNative(Folder.filePath(QStringLiteral("nc")));
         Window->settings.FilterIndex = 3;
-        const QString outputFolder = control<QLineEdit>("outputFolderEdit")->text();
+        const QString outputFolder = Find<QLineEdit>("outputFolderEdit")->text();
 
         int shownEntry = 0;
         QString title;
@@ -154,13 +163,13 @@ private slots:
             auto *buttons = dialog->findChild<QDialogButtonBox *>();
             QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
         });
-        QTest::mouseClick(control<QPushButton>("browseInputButton"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>("browseInputButton"), Qt::LeftButton);
         QCOMPARE(title, U("ﾌｧｲﾙ選択"));
         QCOMPARE(shownEntry, 3);
-        QCOMPARE(control<QLineEdit>("inputPathEdit")->text(), file);
+        QCOMPARE(Find<QLineEdit>("inputPathEdit")->text(), file);
         QCOMPARE(Window->settings.LastInputFolder, toNative(Folder.filePath(QStringLiteral("nc"))));
         QCOMPARE(Window->settings.FilterIndex, 5);
-        QCOMPARE(control<QLineEdit>("outputFolderEdit")->text(), outputFolder);
+        QCOMPARE(Find<QLineEdit>("outputFolderEdit")->text(), outputFolder);
     }
 };
 

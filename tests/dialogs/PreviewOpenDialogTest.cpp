@@ -37,10 +37,10 @@ QString U(const char *utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QString DefaultFilter() {
+std::vector<FilterEntry> DefaultFilter() {
     const SettingsFields fields = DefaultSettings();
-    return QString::fromStdString(BuildOpenFilter(fields.UserType1Name, fields.UserType1Mask,
-                                                  fields.UserType2Name, fields.UserType2Mask));
+    return OpenFilterEntries(fields.UserType1Name, fields.UserType1Mask, fields.UserType2Name,
+                             fields.UserType2Mask);
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes) {
@@ -55,10 +55,10 @@ class PreviewOpenDialogTest : public QObject {
 
     QTemporaryDir Folder;
     std::vector<PromptRequest> Boxes;
-    QString MemoAtBox; // the memo's text while a box was up
+    QString PreviewAtBox; // the preview's text while a box was up
 
-    std::unique_ptr<PreviewOpenDialog> MakeDialog(int filterIndex = 1,
-                                                  const QString &filter = DefaultFilter()) {
+    std::unique_ptr<PreviewOpenDialog>
+    MakeDialog(int filterIndex = 1, const std::vector<FilterEntry> &filter = DefaultFilter()) {
         return std::make_unique<PreviewOpenDialog>(nullptr, filter, Folder.path(), filterIndex,
                                                    U(dialogtexts::OpenTitle));
     }
@@ -115,11 +115,11 @@ private slots:
 
     void init() {
         Boxes.clear();
-        MemoAtBox.clear();
+        PreviewAtBox.clear();
         Prompt::setHandler([this](const PromptRequest &request) {
             Boxes.push_back(request);
             if (auto *dialog = qobject_cast<PreviewOpenDialog *>(request.parent))
-                MemoAtBox = dialog->previewView->toPlainText();
+                PreviewAtBox = dialog->previewView->toPlainText();
             return QMessageBox::Ok;
         });
     }
@@ -156,7 +156,7 @@ private slots:
         plain.setOption(QFileDialog::DontUseNativeDialog);
         plain.setOption(QFileDialog::HideNameFilterDetails);
         QStringList filters;
-        for (const std::string &name : ToNameFilters(DefaultFilter().toStdString()))
+        for (const std::string &name : ToNameFilters(DefaultFilter()))
             filters << QString::fromStdString(name);
         plain.setNameFilters(filters);
         plain.show();
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(Boxes[0].caption, U("警告"));
         QCOMPARE(Boxes[0].icon, QMessageBox::Warning);
         QVERIFY(!Boxes[0].yesNo);
-        QCOMPARE(MemoAtBox, U("O1\nG00\n")); // the box comes first
+        QCOMPARE(PreviewAtBox, U("O1\nG00\n")); // the box comes first
         QCOMPARE(dialog->previewView->toPlainText(), U("ﾌﾟﾚﾋﾞｭｰ不可"));
         // Each refused file gets its own box.
         emit dialog->currentChanged(Path("zero99.nc"));
@@ -337,8 +337,7 @@ private slots:
         QFETCH(int, maskNo);
         QFETCH(int, shownEntry);
         // Both user types read the same: the index still tells them apart.
-        const QString filter =
-            QString::fromStdString(BuildOpenFilter("ABC", "*.abc", "ABC", "*.abc"));
+        const std::vector<FilterEntry> filter = OpenFilterEntries("ABC", "*.abc", "ABC", "*.abc");
         auto dialog = MakeDialog(maskNo, filter);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -387,7 +386,7 @@ private slots:
         QFETCH(int, maskNo);
         QFETCH(QStringList, names);
         names.sort();
-        const QString filter = QString::fromStdString(BuildOpenFilter("ABC", "*.abc", "U2", "*.*"));
+        const std::vector<FilterEntry> filter = OpenFilterEntries("ABC", "*.abc", "U2", "*.*");
         auto dialog = MakeDialog(maskNo, filter);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -398,8 +397,8 @@ private slots:
         // A mask typed in the user-types dialog may hold any letters; the
         // entry lists what it matches, at the start and when chosen.
         QVERIFY(WriteFile(Path("e.ＮＣ"), "O5\r\n"));
-        const QString filter =
-            QString::fromStdString(BuildOpenFilter("ＮＣ", "*.ＮＣ", "ABC", " *.abc "));
+        const std::vector<FilterEntry> filter =
+            OpenFilterEntries("ＮＣ", "*.ＮＣ", "ABC", " *.abc ");
         auto dialog = MakeDialog(3, filter);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));

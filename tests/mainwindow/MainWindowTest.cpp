@@ -230,7 +230,7 @@ private slots:
         TestWindow &f = *form;
 
         QCOMPARE(f.windowTitle(),
-                 U(mainwindowtexts::CaptionPrefix) + U(mainwindowtexts::ProgramVersion));
+                 U(mainwindowtexts::CaptionPrefix) + QStringLiteral(SEGMORA_VERSION));
         QCOMPARE(f.pos(), QPoint(37, 41));
         QCOMPARE(f.centralWidget()->width(), 493);
         QCOMPARE(f.centralWidget()->height() + f.runStatusBar()->height(), 424);
@@ -306,14 +306,15 @@ private slots:
         QVERIFY(f.action("numberNamesAction")->isChecked());
         QVERIFY(f.action("splitGluedAction")->isChecked());
         QVERIFY(f.action("splitGluedAction")->isCheckable());
-        // The open dialog's filter holds the user file types.
-        QString filter;
+        // The open dialog's file types hold the user file types.
+        std::vector<FilterEntry> filter;
         f.plugins.openDialog = [&](QWidget *, const OpenFileRequest &request) {
             filter = request.filter;
             return std::optional<OpenFileResult>();
         };
         QTest::mouseClick(f.button("browseInputButton"), Qt::LeftButton);
-        QVERIFY(filter.contains(QStringLiteral("u1(*.*)|*.*|")));
+        QCOMPARE(filter.size(), size_t(6));
+        QVERIFY(filter[2] == (FilterEntry{"u1(*.*)", {"*.*"}}));
     }
 
     void commandLine_data() {
@@ -492,7 +493,7 @@ private slots:
         QCOMPARE(seen.initialFolder, In);
         QCOMPARE(seen.defaultExtension, QStringLiteral("nc"));
         QCOMPARE(seen.filterIndex, 2);
-        QCOMPARE(seen.filter, U(BuildOpenFilter("u1", "*.*", "u2", "*.*")));
+        QVERIFY(seen.filter == OpenFilterEntries("u1", "*.*", "u2", "*.*"));
         QCOMPARE(form->edit("inputPathEdit")->text(), QStringLiteral("/p/q/r.nc1"));
         QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/p/q"));
         QCOMPARE(form->settings.FilterIndex, 5);

@@ -8,6 +8,16 @@
 #include "ExpectedTexts.h"
 #include "settings/SettingsTexts.h"
 
+namespace segmora {
+// Shows an entry in a failure message.
+void PrintTo(const FilterEntry &entry, std::ostream *out) {
+    *out << '"' << entry.Display << "\" {";
+    for (const std::string &pattern : entry.Patterns)
+        *out << '"' << pattern << "\" ";
+    *out << '}';
+}
+} // namespace segmora
+
 using namespace segmora;
 
 namespace {
@@ -43,35 +53,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, NormalizeMaskCases,
                              return std::string(info.param.Name);
                          });
 
-TEST(BuildOpenFilter, DefaultUserTypes) {
-    EXPECT_EQ(BuildOpenFilter(settingstexts::DefaultUser1Name, settingstexts::DefaultMask,
-                              settingstexts::DefaultUser2Name, settingstexts::DefaultMask),
-              expected::DefaultFilter);
+TEST(OpenFilterEntries, DefaultUserTypes) {
+    const std::vector<FilterEntry> expectedEntries{
+        {expected::DefaultDisplays[0], {"*.NC", "*.NC1", "*.NC0"}},
+        {expected::DefaultDisplays[1], {"*.TXT"}},
+        {expected::DefaultDisplays[2], {"*.*"}},
+        {expected::DefaultDisplays[3], {"*.*"}},
+        {expected::DefaultDisplays[4], {"*.*"}},
+        {expected::DefaultDisplays[5], {}},
+    };
+    EXPECT_EQ(OpenFilterEntries(settingstexts::DefaultUser1Name, settingstexts::DefaultMask,
+                                settingstexts::DefaultUser2Name, settingstexts::DefaultMask),
+              expectedEntries);
 }
 
-TEST(BuildOpenFilter, UserValuesGoInAsTheyStand) {
-    const std::string filter =
-        BuildOpenFilter(expected::User1Name, expected::User1Mask, " b |", "*.x;*.y ");
-    const std::string entries12 = std::string(settingstexts::FilterNc) + settingstexts::FilterText;
-    EXPECT_EQ(filter.substr(0, entries12.size()), entries12);
-    EXPECT_EQ(filter.substr(entries12.size(), std::string(expected::User1Entry).size()),
-              expected::User1Entry);
-    EXPECT_NE(filter.find(std::string(expected::User1Entry) + " b |(*.x;*.y )|*.x;*.y |" +
-                          settingstexts::FilterAll),
-              std::string::npos);
+// Names and masks go in as they stand; a mask is split at ";" into its
+// patterns, empty pieces left out. A "|" is a character like any other.
+TEST(OpenFilterEntries, UserValuesGoInAsTheyStand) {
+    const std::vector<FilterEntry> entries =
+        OpenFilterEntries(expected::User1Name, expected::User1Mask, " b |", "*.x;;*.y ;");
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[1].Display, expected::DefaultDisplays[1]);
+    EXPECT_EQ(entries[2], (FilterEntry{expected::User1Display, {"*.abc"}}));
+    EXPECT_EQ(entries[3], (FilterEntry{" b |(*.x;;*.y ;)", {"*.x", "*.y "}}));
+    EXPECT_EQ(entries[4].Display, expected::DefaultDisplays[4]);
+    EXPECT_EQ(OpenFilterEntries("A", "", "B", ";")[2], (FilterEntry{"A()", {}}));
 }
 
 TEST(ToNameFilters, DefaultFilterGivesSixEntriesInOrder) {
-    const std::vector<std::string> names = ToNameFilters(expected::DefaultFilter);
+    const std::vector<FilterEntry> entries =
+        OpenFilterEntries(settingstexts::DefaultUser1Name, settingstexts::DefaultMask,
+                          settingstexts::DefaultUser2Name, settingstexts::DefaultMask);
+    const std::vector<std::string> names = ToNameFilters(entries);
     ASSERT_EQ(names.size(), 6u);
-    const std::vector<FilterEntry> entries = ParseOpenFilter(expected::DefaultFilter);
     EXPECT_EQ(names[0], entries[0].Display + " (*.NC *.NC1 *.NC0)");
     EXPECT_EQ(names[1], entries[1].Display + " (*.TXT)");
     // "*.*" lists every file, those without an extension too.
     EXPECT_EQ(names[2], std::string(settingstexts::DefaultUser1Name) + "(*.*) (*)");
     EXPECT_EQ(names[4], entries[4].Display + " (*)");
     EXPECT_EQ(names[5], expected::NoExtensionName);
-    EXPECT_TRUE(entries[5].Patterns.empty());
+    EXPECT_EQ(ToNameFilters({{"A", {"*.a", " *.b "}}, {"B", {}}}),
+              (std::vector<std::string>{"A (*.a *.b)", "B ()"}));
 }
 
 TEST(ListingPattern, AllFilesAndBlanks) {
@@ -80,17 +102,6 @@ TEST(ListingPattern, AllFilesAndBlanks) {
     EXPECT_EQ(ListingPattern("*.nc2 "), "*.nc2");
     EXPECT_EQ(ListingPattern("*.*.bak"), "*.*.bak");
     EXPECT_EQ(ListingPattern("*"), "*");
-}
-
-TEST(ParseOpenFilter, OddShapes) {
-    EXPECT_TRUE(ParseOpenFilter("").empty());
-    const std::vector<FilterEntry> entries = ParseOpenFilter("A|*.a;;*.b;|B");
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].Display, "A");
-    EXPECT_EQ(entries[0].Patterns, (std::vector<std::string>{"*.a", "*.b"}));
-    EXPECT_EQ(entries[1].Display, "B");
-    EXPECT_TRUE(entries[1].Patterns.empty());
-    EXPECT_EQ(ToNameFilters("A|*.a;;*.b;|B"), (std::vector<std::string>{"A (*.a *.b)", "B ()"}));
 }
 
 } // namespace

@@ -345,8 +345,8 @@ private slots:
     }
 
     void aboutApplicationText() {
-        QCOMPARE(segmora::aboutApplicationText(QStringLiteral("1.14")),
-                 QStringLiteral("Segmora Ver1.14"));
+        QCOMPARE(segmora::aboutApplicationText(),
+                 QStringLiteral("Segmora Ver") + QStringLiteral(SEGMORA_VERSION_VALUE));
     }
 
     void programIconHasEverySize() {
@@ -380,10 +380,12 @@ private slots:
                 clicked = true;
             }
         });
-        showAbout(&owner, QStringLiteral("1.14"));
+        showAbout(&owner);
         QVERIFY(clicked);
-        QCOMPARE(title, QStringLiteral("Segmora Ver1.14"));
-        QCOMPARE(text, QStringLiteral("Segmora Ver1.14"));
+        const QString applicationText =
+            QStringLiteral("Segmora Ver") + QStringLiteral(SEGMORA_VERSION_VALUE);
+        QCOMPARE(title, applicationText);
+        QCOMPARE(text, applicationText);
         QVERIFY2(informative.startsWith(QString::fromUtf8(SEGMORA_ABOUT_NOTICE_VALUE) +
                                         QLatin1Char('\n')),
                  qPrintable(informative));

@@ -80,7 +80,7 @@ struct Fixture {
             WriteFileAtomically(OutputFolder + "/List.log", bytes);
             return OutputFolder + "/List.log";
         };
-        links.clearMainLog = [this] { Memo1.clear(); };
+        links.clearMainLog = [this] { MainLog.clear(); };
         View = std::make_unique<ResultViewer>(settings, links);
         View->setLogPrinter(logPrinter);
         Prompt::setHandler([this](const PromptRequest &request) {
@@ -91,14 +91,22 @@ struct Fixture {
     ~Fixture() { Prompt::setHandler({}); }
 
     QStringList FirstPage() const {
-        return ResultViewer::pageLines(View->dividedDataView->toPlainText());
+        return ResultViewer::pageLines(Child<QPlainTextEdit>("dividedDataView")->toPlainText());
+    }
+
+    // A control of the viewer, found by its name as a user's click finds it.
+    template <typename Control> Control *Child(const char *name) const {
+        Control *control = View->findChild<Control *>(QString::fromLatin1(name));
+        if (!control)
+            qFatal("the viewer has no control named %s", name);
+        return control;
     }
 
     SettingsFields settings;
     LogPrinter logPrinter;
     std::unique_ptr<ResultViewer> View;
     std::string OutputFolder;
-    std::vector<std::string> Memo1{"main log"};
+    std::vector<std::string> MainLog{"main log"};
     std::vector<PromptRequest> Boxes;
     QMessageBox::StandardButton Answer = QMessageBox::Ok;
 };
@@ -142,7 +150,7 @@ private slots:
     void orders();
     void standardChangesFooterOnly();
     void editsDiscardedOnFirstPageKeptOnSecond();
-    void formShowAppliesFieldsWithoutRebuilding();
+    void showAppliesFieldsWithoutRebuilding();
     void close_data();
     void close();
     void placement_data();
@@ -187,21 +195,26 @@ void ResultViewerTest::handOff_data() {
 void ResultViewerTest::handOff() {
     QFETCH(QStringList, entries);
     Fixture f;
-    f.View->saveButton->setEnabled(false);
+    f.Child<QPushButton>("saveButton")->setEnabled(false);
     f.View->handOff(RunLog(entries));
 
     const QStringList log = Lines(texts::LogHeader, entries, texts::LogCompleted);
-    QCOMPARE(f.View->dividedDataView->toPlainText(),
+    QCOMPARE(f.Child<QPlainTextEdit>("dividedDataView")->toPlainText(),
              log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     // The second page, once shown, holds the same text.
-    f.View->pages->setCurrentWidget(f.View->logDataPage);
-    QCOMPARE(f.View->logDataView->toPlainText(), f.View->dividedDataView->toPlainText());
-    QCOMPARE(f.View->divisionOrder.size(), entries.size());
-    QCOMPARE(f.View->sortedOrder().size(), entries.size());
-    for (int i = 0; i < entries.size(); ++i)
-        QCOMPARE(f.View->divisionOrder[i], entries[i]);
-    QVERIFY(f.View->saveButton->isEnabled());
-    QCOMPARE(f.View->nameLabel->text(), QString());
+    f.Child<QTabWidget>("pages")->setCurrentWidget(f.Child<QWidget>("logDataPage"));
+    QCOMPARE(f.Child<QPlainTextEdit>("logDataView")->toPlainText(),
+             f.Child<QPlainTextEdit>("dividedDataView")->toPlainText());
+    QVERIFY(f.Child<QPushButton>("saveButton")->isEnabled());
+    QCOMPARE(f.Child<QLabel>("nameLabel")->text(), QString());
+    // The entries are the log without its first and last line, in the
+    // order of the run, and all of them are sorted.
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    QTest::mouseClick(f.Child<QToolButton>("divisionOrderButton"), Qt::LeftButton);
+    QCOMPARE(f.FirstPage(), Lines(texts::LogHeader, entries, viewertexts::Footer));
+    QTest::mouseClick(f.Child<QToolButton>("sortAscendingButton"), Qt::LeftButton);
+    QCOMPARE(f.FirstPage().size(), entries.size() + 2);
 }
 
 void ResultViewerTest::secondRunReplacesEntries() {
@@ -210,7 +223,7 @@ void ResultViewerTest::secondRunReplacesEntries() {
     f.View->handOff(RunLog({U("O2"), U("O1")}));
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    QTest::mouseClick(f.View->divisionOrderButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QToolButton>("divisionOrderButton"), Qt::LeftButton);
     QCOMPARE(f.FirstPage(), Lines(texts::LogHeader, {U("O2"), U("O1")}, viewertexts::Footer));
 }
 
@@ -264,13 +277,13 @@ void ResultViewerTest::orders() {
     QCOMPARE(f.FirstPage(), page);
     QVERIFY(clicked->isChecked());
     // The button already down stays down and rebuilds again.
-    f.View->dividedDataView->setPlainText(QStringLiteral("typed"));
+    f.Child<QPlainTextEdit>("dividedDataView")->setPlainText(QStringLiteral("typed"));
     QTest::mouseClick(clicked, Qt::LeftButton);
     QVERIFY(clicked->isChecked());
     QCOMPARE(f.FirstPage(), page);
-    const int down = (f.View->sortAscendingButton->isChecked() ? 1 : 0) +
-                     (f.View->divisionOrderButton->isChecked() ? 1 : 0) +
-                     (f.View->sortDescendingButton->isChecked() ? 1 : 0);
+    const int down = (f.Child<QToolButton>("sortAscendingButton")->isChecked() ? 1 : 0) +
+                     (f.Child<QToolButton>("divisionOrderButton")->isChecked() ? 1 : 0) +
+                     (f.Child<QToolButton>("sortDescendingButton")->isChecked() ? 1 : 0);
     QCOMPARE(down, 1);
 }
 
@@ -281,7 +294,7 @@ void ResultViewerTest::standardChangesFooterOnly() {
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
     const QStringList before = f.FirstPage();
-    QTest::mouseClick(f.View->divisionOrderButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QToolButton>("divisionOrderButton"), Qt::LeftButton);
     const QStringList after = f.FirstPage();
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.mid(0, after.size() - 1), before.mid(0, before.size() - 1));
@@ -294,19 +307,21 @@ void ResultViewerTest::editsDiscardedOnFirstPageKeptOnSecond() {
     f.View->handOff(RunLog({U("O2"), U("O1")}));
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    const QString secondBefore = f.View->dividedDataView->toPlainText(); // both pages alike
-    f.View->dividedDataView->moveCursor(QTextCursor::End);
-    QTest::keyClicks(f.View->dividedDataView, QStringLiteral("first edit"));
-    f.View->pages->setCurrentWidget(f.View->logDataPage);
-    f.View->logDataView->moveCursor(QTextCursor::End);
-    QTest::keyClicks(f.View->logDataView, QStringLiteral("second edit"));
-    QTest::mouseClick(f.View->sortAscendingButton, Qt::LeftButton);
+    const QString secondBefore =
+        f.Child<QPlainTextEdit>("dividedDataView")->toPlainText(); // both pages alike
+    f.Child<QPlainTextEdit>("dividedDataView")->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.Child<QPlainTextEdit>("dividedDataView"), QStringLiteral("first edit"));
+    f.Child<QTabWidget>("pages")->setCurrentWidget(f.Child<QWidget>("logDataPage"));
+    f.Child<QPlainTextEdit>("logDataView")->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.Child<QPlainTextEdit>("logDataView"), QStringLiteral("second edit"));
+    QTest::mouseClick(f.Child<QToolButton>("sortAscendingButton"), Qt::LeftButton);
     QCOMPARE(f.FirstPage(),
              Lines(viewertexts::HeaderAscending, {U("O1"), U("O2")}, viewertexts::Footer));
-    QCOMPARE(f.View->logDataView->toPlainText(), secondBefore + QStringLiteral("second edit"));
+    QCOMPARE(f.Child<QPlainTextEdit>("logDataView")->toPlainText(),
+             secondBefore + QStringLiteral("second edit"));
 }
 
-void ResultViewerTest::formShowAppliesFieldsWithoutRebuilding() {
+void ResultViewerTest::showAppliesFieldsWithoutRebuilding() {
     Fixture f;
     f.settings.ViewerLeft = 30; // on the screen and large enough: as stored
     f.settings.ViewerTop = 40;
@@ -315,22 +330,23 @@ void ResultViewerTest::formShowAppliesFieldsWithoutRebuilding() {
     f.settings.ViewerFontSize = 14;
     f.View->handOff(RunLog({U("O1")}));
     // Left as a previous showing left it.
-    f.View->sortDescendingButton->setChecked(true);
-    f.View->pages->setCurrentWidget(f.View->logDataPage);
-    f.View->dividedDataView->setPlainText(QStringLiteral("kept"));
+    f.Child<QToolButton>("sortDescendingButton")->setChecked(true);
+    f.Child<QTabWidget>("pages")->setCurrentWidget(f.Child<QWidget>("logDataPage"));
+    f.Child<QPlainTextEdit>("dividedDataView")->setPlainText(QStringLiteral("kept"));
 
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
     QCOMPARE(f.View->pos(), QPoint(30, 40));
     QCOMPARE(f.View->size(), QSize(520, 510) - ResultViewer::FrameAllowance);
     QCOMPARE(f.View->minimumSize(), f.View->maximumSize()); // not resizable
-    QCOMPARE(f.View->dividedDataView->font().pointSize(), 14);
-    QCOMPARE(f.View->logDataView->font().pointSize(), 14);
-    QCOMPARE(f.View->callsView->font(), f.View->dividedDataView->font());
-    QVERIFY(f.View->divisionOrderButton->isChecked());
-    QVERIFY(!f.View->sortDescendingButton->isChecked());
-    QCOMPARE(f.View->dividedDataView->toPlainText(), QStringLiteral("kept"));
-    QCOMPARE(f.View->pages->currentWidget(), f.View->dividedDataPage);
+    QCOMPARE(f.Child<QPlainTextEdit>("dividedDataView")->font().pointSize(), 14);
+    QCOMPARE(f.Child<QPlainTextEdit>("logDataView")->font().pointSize(), 14);
+    QCOMPARE(f.Child<QPlainTextEdit>("callsView")->font(),
+             f.Child<QPlainTextEdit>("dividedDataView")->font());
+    QVERIFY(f.Child<QToolButton>("divisionOrderButton")->isChecked());
+    QVERIFY(!f.Child<QToolButton>("sortDescendingButton")->isChecked());
+    QCOMPARE(f.Child<QPlainTextEdit>("dividedDataView")->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(f.Child<QTabWidget>("pages")->currentWidget(), f.Child<QWidget>("dividedDataPage"));
 }
 
 void ResultViewerTest::close_data() {
@@ -347,11 +363,11 @@ void ResultViewerTest::close() {
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
     f.View->move(123, 77); // the user moved it
     if (back)
-        QTest::mouseClick(f.View->backButton, Qt::LeftButton);
+        QTest::mouseClick(f.Child<QPushButton>("backButton"), Qt::LeftButton);
     else
         f.View->close();
     QTRY_VERIFY(!f.View->isVisible());
-    QCOMPARE(f.Memo1.empty(), back);
+    QCOMPARE(f.MainLog.empty(), back);
     QCOMPARE(f.settings.ViewerLeft, 123);
     QCOMPARE(f.settings.ViewerTop, 77);
     QCOMPARE(f.settings.ViewerWidth, 500);
@@ -366,22 +382,22 @@ void ResultViewerTest::placement_data() {
     QTest::addColumn<int>("height");
     QTest::addColumn<QPoint>("position");
     QTest::addColumn<QSize>("outer"); // client + frame
-    const QSize designed(500, 500);
+    const QSize smallest(500, 500);   // the smallest client area and its frame
     const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
     QTest::newRow("on the screen: as stored")
         << 100 << 50 << 600 << 520 << QPoint(100, 50) << QSize(600, 520);
     QTest::newRow("left of every screen, no width")
-        << -50 << 10 << 0 << 0 << QPoint(0, 10) << designed;
+        << -50 << 10 << 0 << 0 << QPoint(0, 10) << smallest;
     QTest::newRow("far right, as far as it goes")
-        << most << most << 500 << 500 << QPoint(1024 - 500, 768 - 500) << designed;
-    QTest::newRow("far left and up") << least << least << 500 << 500 << QPoint(0, 0) << designed;
+        << most << most << 500 << 500 << QPoint(1024 - 500, 768 - 500) << smallest;
+    QTest::newRow("far left and up") << least << least << 500 << 500 << QPoint(0, 0) << smallest;
     QTest::newRow("larger than the screen")
         << 10 << 10 << most << most << QPoint(0, 0) << QSize(1024, 768);
-    QTest::newRow("smallest size") << 10 << 10 << least << least << QPoint(10, 10) << designed;
+    QTest::newRow("smallest size") << 10 << 10 << least << least << QPoint(10, 10) << smallest;
     QTest::newRow("hanging over the right edge: pulled in")
-        << 900 << 100 << 500 << 500 << QPoint(524, 100) << designed;
+        << 900 << 100 << 500 << 500 << QPoint(524, 100) << smallest;
     QTest::newRow("on the second screen")
-        << 1100 << 40 << 500 << 500 << QPoint(1100, 40) << designed;
+        << 1100 << 40 << 500 << 500 << QPoint(1100, 40) << smallest;
 }
 
 void ResultViewerTest::placement() {
@@ -412,8 +428,8 @@ void ResultViewerTest::unusableGeometryShownAndKept() {
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(screen.contains(QRect(f.View->pos(), f.View->size())));
-    QCOMPARE(f.View->size(), ResultViewer::DesignedClient);
-    QVERIFY(f.View->backButton->isVisible());
+    QCOMPARE(f.View->size(), ResultViewer::SmallestClient);
+    QVERIFY(f.Child<QPushButton>("backButton")->isVisible());
     f.View->close();
     QCOMPARE(f.settings.ViewerLeft, -50);
     QCOMPARE(f.settings.ViewerTop, 2147483647);
@@ -437,7 +453,7 @@ void ResultViewerTest::tabMovesOn() {
     QVERIFY(QTest::qWaitForWindowActive(f.View.get()));
     auto *edit = f.View->findChild<QPlainTextEdit *>(view);
     QVERIFY(edit);
-    f.View->pages->setCurrentWidget(edit->parentWidget());
+    f.Child<QTabWidget>("pages")->setCurrentWidget(edit->parentWidget());
     edit->setFocus();
     QVERIFY(edit->hasFocus());
     const QString page = edit->toPlainText();
@@ -503,17 +519,18 @@ void ResultViewerTest::saveWritesFirstPage() {
     if (!button.isEmpty())
         QTest::mouseClick(f.View->findChild<QToolButton *>(button), Qt::LeftButton);
     if (!typed.isEmpty()) {
-        f.View->dividedDataView->moveCursor(QTextCursor::End);
-        f.View->dividedDataView->insertPlainText(typed);
+        f.Child<QPlainTextEdit>("dividedDataView")->moveCursor(QTextCursor::End);
+        f.Child<QPlainTextEdit>("dividedDataView")->insertPlainText(typed);
     }
-    f.View->pages->setCurrentWidget(f.View->logDataPage); // Save takes the first page
-    QTest::mouseClick(f.View->saveButton, Qt::LeftButton);
+    f.Child<QTabWidget>("pages")->setCurrentWidget(
+        f.Child<QWidget>("logDataPage")); // Save takes the first page
+    QTest::mouseClick(f.Child<QPushButton>("saveButton"), Qt::LeftButton);
 
     std::vector<std::string> expected;
     for (const QString &line : file)
         expected.push_back(ToCp932(line.toStdString()));
     QCOMPARE(ReadAll(dir.filePath(QStringLiteral("List.log"))), Bytes(Crlf(expected)));
-    QVERIFY(!f.View->saveButton->isEnabled());
+    QVERIFY(!f.Child<QPushButton>("saveButton")->isEnabled());
     QVERIFY(f.Boxes.empty());
     QVERIFY(f.View->isVisible());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("List.log")});
@@ -529,7 +546,7 @@ void ResultViewerTest::saveKeepsHandedBytes() {
     const std::vector<std::string> log{ToCp932(texts::LogHeader), "O1(\x87\x90)", "O2(\xED\x40)",
                                        "O3(\xFF)", ToCp932(texts::LogCompleted)};
     f.View->handOff(log);
-    QTest::mouseClick(f.View->saveButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("saveButton"), Qt::LeftButton);
     QCOMPARE(ReadAll(dir.filePath(QStringLiteral("List.log"))), Bytes(Crlf(log)));
     QVERIFY(f.Boxes.empty());
 }
@@ -543,15 +560,15 @@ void ResultViewerTest::saveShowsWhereTheLogWent() {
     f.View->handOff(RunLog({U("O1")}));
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    QCOMPARE(f.View->nameLabel->text(), QString());
-    QTest::mouseClick(f.View->saveButton, Qt::LeftButton);
+    QCOMPARE(f.Child<QLabel>("nameLabel")->text(), QString());
+    QTest::mouseClick(f.Child<QPushButton>("saveButton"), Qt::LeftButton);
     const QString path = dir.filePath(QStringLiteral("List.log"));
-    QCOMPARE(f.View->nameLabel->toolTip(), U("保存しました: ") + path);
-    QVERIFY(f.View->nameLabel->text().endsWith(QStringLiteral("List.log")));
-    f.View->dividedDataView->moveCursor(QTextCursor::End);
-    QTest::keyClicks(f.View->dividedDataView, QStringLiteral("x"));
-    QCOMPARE(f.View->nameLabel->text(), QString());
-    QCOMPARE(f.View->nameLabel->toolTip(), QString());
+    QCOMPARE(f.Child<QLabel>("nameLabel")->toolTip(), U("保存しました: ") + path);
+    QVERIFY(f.Child<QLabel>("nameLabel")->text().endsWith(QStringLiteral("List.log")));
+    f.Child<QPlainTextEdit>("dividedDataView")->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.Child<QPlainTextEdit>("dividedDataView"), QStringLiteral("x"));
+    QCOMPARE(f.Child<QLabel>("nameLabel")->text(), QString());
+    QCOMPARE(f.Child<QLabel>("nameLabel")->toolTip(), QString());
 }
 
 void ResultViewerTest::saveFailure_data() {
@@ -576,14 +593,14 @@ void ResultViewerTest::saveFailure() {
     f.View->handOff(RunLog({U("O1")}));
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    QTest::mouseClick(f.View->saveButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("saveButton"), Qt::LeftButton);
 
     QCOMPARE(f.Boxes.size(), size_t(1));
     QCOMPARE(f.Boxes[0].text,
              Prompt::standardErrorText(U("ファイル ") + path + U(" を作成できません") + why));
     QCOMPARE(f.Boxes[0].caption, QStringLiteral("Segmora"));
     QCOMPARE(f.Boxes[0].icon, QMessageBox::Critical);
-    QVERIFY(f.View->saveButton->isEnabled());
+    QVERIFY(f.Child<QPushButton>("saveButton")->isEnabled());
     QVERIFY(f.View->isVisible());
     QCOMPARE(QFileInfo(path).isDir(), logIsFolder);
     QCOMPARE(QDir(outputFolder).entryList(QDir::Files), QStringList{});
@@ -593,9 +610,9 @@ void ResultViewerTest::saveFailure() {
         QVERIFY(QDir(path).removeRecursively());
     else
         QVERIFY(QDir().mkpath(outputFolder));
-    QTest::mouseClick(f.View->saveButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("saveButton"), Qt::LeftButton);
     QCOMPARE(ReadAll(path), Bytes(Crlf(RunLog({U("O1")}))));
-    QVERIFY(!f.View->saveButton->isEnabled());
+    QVERIFY(!f.Child<QPushButton>("saveButton")->isEnabled());
 }
 
 void ResultViewerTest::saveUnmapped_data() {
@@ -611,13 +628,13 @@ void ResultViewerTest::saveUnmapped() {
     f.Answer = answer;
     f.OutputFolder = dir.path().toStdString();
     f.View->handOff(RunLog({U("O1"), U("O2")}));
-    QTextCursor cursor = f.View->dividedDataView->textCursor();
+    QTextCursor cursor = f.Child<QPlainTextEdit>("dividedDataView")->textCursor();
     cursor.movePosition(QTextCursor::Start);
     cursor.movePosition(QTextCursor::Down);
     cursor.movePosition(QTextCursor::Down);
     cursor.movePosition(QTextCursor::EndOfLine);
     cursor.insertText(U("(한글😀)"));
-    QTest::mouseClick(f.View->saveButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("saveButton"), Qt::LeftButton);
 
     QCOMPARE(f.Boxes.size(), size_t(1));
     QCOMPARE(f.Boxes[0].caption, U("警告"));
@@ -629,11 +646,11 @@ void ResultViewerTest::saveUnmapped() {
     const QString path = dir.filePath(QStringLiteral("List.log"));
     if (answer == QMessageBox::No) {
         QVERIFY(!QFile::exists(path));
-        QVERIFY(f.View->saveButton->isEnabled());
+        QVERIFY(f.Child<QPushButton>("saveButton")->isEnabled());
     } else {
         QCOMPARE(ReadAll(path), Bytes(Crlf({ToCp932(texts::LogHeader), "O1", "O2(\?\?\?)",
                                             ToCp932(texts::LogCompleted)})));
-        QVERIFY(!f.View->saveButton->isEnabled());
+        QVERIFY(!f.Child<QPushButton>("saveButton")->isEnabled());
     }
 }
 
@@ -690,7 +707,7 @@ void ResultViewerTest::printDialogBounds() {
         shownPages = p;
         return false;
     };
-    QTest::mouseClick(f.View->printButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("printButton"), Qt::LeftButton);
     QCOMPARE(shownPages, pages);
     QVERIFY(f.Boxes.empty());
 }
@@ -717,7 +734,7 @@ void ResultViewerTest::printPageRangeAndOrder() {
             printer.setPageOrder(order);
             return true;
         };
-        QTest::mouseClick(f.View->printButton, Qt::LeftButton);
+        QTest::mouseClick(f.Child<QPushButton>("printButton"), Qt::LeftButton);
         QProcess text;
         text.start(QStringLiteral(SEGMORA_PDFTOTEXT),
                    {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -759,16 +776,18 @@ void ResultViewerTest::printToPdf() {
     f.View->handOff(RunLog(entries));
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    QTest::mouseClick(f.View->sortAscendingButton, Qt::LeftButton);
-    f.View->dividedDataView->moveCursor(QTextCursor::End);
-    QTest::keyClicks(f.View->dividedDataView, QStringLiteral("typed on the first page"));
-    f.View->pages->setCurrentWidget(f.View->logDataPage);
-    f.View->logDataView->moveCursor(QTextCursor::End);
-    QTest::keyClicks(f.View->logDataView, QStringLiteral("typed on the second page"));
+    QTest::mouseClick(f.Child<QToolButton>("sortAscendingButton"), Qt::LeftButton);
+    f.Child<QPlainTextEdit>("dividedDataView")->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.Child<QPlainTextEdit>("dividedDataView"),
+                     QStringLiteral("typed on the first page"));
+    f.Child<QTabWidget>("pages")->setCurrentWidget(f.Child<QWidget>("logDataPage"));
+    f.Child<QPlainTextEdit>("logDataView")->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.Child<QPlainTextEdit>("logDataView"),
+                     QStringLiteral("typed on the second page"));
     // The page shows red text; the printout is black all the same.
-    QPalette palette = f.View->dividedDataView->palette();
+    QPalette palette = f.Child<QPlainTextEdit>("dividedDataView")->palette();
     palette.setColor(QPalette::Text, Qt::red);
-    f.View->dividedDataView->setPalette(palette);
+    f.Child<QPlainTextEdit>("dividedDataView")->setPalette(palette);
 
     int dialogs = 0;
     f.View->printDialog = [&](QPrinter &printer, int) {
@@ -777,7 +796,7 @@ void ResultViewerTest::printToPdf() {
         printer.setOutputFileName(pdf);
         return true;
     };
-    QTest::mouseClick(f.View->printButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("printButton"), Qt::LeftButton);
     QCOMPARE(dialogs, 1);
     QVERIFY(f.Boxes.empty());
     QVERIFY(QFile::exists(pdf));
@@ -832,7 +851,7 @@ void ResultViewerTest::printFailureShown() {
         printer.setOutputFileName(pdf);
         return true;
     };
-    QTest::mouseClick(f.View->printButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("printButton"), Qt::LeftButton);
     QCOMPARE(f.Boxes.size(), size_t(1));
     QCOMPARE(f.Boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(f.Boxes[0].caption, QStringLiteral("Segmora"));
@@ -861,7 +880,7 @@ void ResultViewerTest::realPrintDialogCancelPrintsNothing() {
         selectionOffered = dialog->testOption(QAbstractPrintDialog::PrintSelection);
         dialog->reject();
     });
-    QTest::mouseClick(f.View->printButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("printButton"), Qt::LeftButton);
     QCOMPARE(minPage, 1);
     QCOMPARE(maxPage, 1);
     QVERIFY(!rangeOffered);
@@ -881,7 +900,7 @@ void ResultViewerTest::printerSetupUsesTheOnePrinter() {
             dialog->reject();
         }
     });
-    QTest::mouseClick(f.View->printerSetupButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("printerSetupButton"), Qt::LeftButton);
     QCOMPARE(seen, &f.logPrinter.printer);
 }
 
@@ -890,15 +909,16 @@ void ResultViewerTest::copyMenu() {
     f.View->handOff(RunLog({U("O1(ﾌﾗﾝｼﾞ)")}));
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    QCOMPARE(f.View->dividedDataView->contextMenuPolicy(), Qt::CustomContextMenu);
-    QCOMPARE(f.View->copyAction->text(), U("コピー"));
-    QTextCursor cursor = f.View->dividedDataView->textCursor();
+    QCOMPARE(f.Child<QPlainTextEdit>("dividedDataView")->contextMenuPolicy(),
+             Qt::CustomContextMenu);
+    QCOMPARE(f.Child<QAction>("copyAction")->text(), U("コピー"));
+    QTextCursor cursor = f.Child<QPlainTextEdit>("dividedDataView")->textCursor();
     cursor.movePosition(QTextCursor::Start);
     cursor.movePosition(QTextCursor::Down);
     cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
-    f.View->dividedDataView->setTextCursor(cursor);
+    f.Child<QPlainTextEdit>("dividedDataView")->setTextCursor(cursor);
     QApplication::clipboard()->setText(QStringLiteral("before"));
-    f.View->copyAction->trigger();
+    f.Child<QAction>("copyAction")->trigger();
     QCOMPARE(QApplication::clipboard()->text(), U("O1(ﾌﾗﾝｼﾞ)"));
 }
 
@@ -916,39 +936,39 @@ void ResultViewerTest::callsPage() {
     const TextEncoding encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932;
     Fixture f;
     f.View->handOff(RunLog({U("O1000"), U("O2000")}), encoding);
-    const QString log = f.View->dividedDataView->toPlainText();
+    const QString log = f.Child<QPlainTextEdit>("dividedDataView")->toPlainText();
     f.View->showCalls(CallLines(report, encoding), encoding);
     // The page takes its text when it is brought on top.
-    f.View->pages->setCurrentWidget(f.View->callsPage);
+    f.Child<QTabWidget>("pages")->setCurrentWidget(f.Child<QWidget>("callsPage"));
 
-    QCOMPARE(f.View->pages->count(), 3);
-    QCOMPARE(f.View->pages->widget(2), f.View->callsPage);
-    QCOMPARE(f.View->pages->tabText(2), U("呼出し"));
-    QCOMPARE(f.View->callsView->parentWidget(), f.View->callsPage);
-    QVERIFY(f.View->callsView->isReadOnly());
-    QCOMPARE(ResultViewer::pageLines(f.View->callsView->toPlainText()), report);
+    QCOMPARE(f.Child<QTabWidget>("pages")->count(), 3);
+    QCOMPARE(f.Child<QTabWidget>("pages")->widget(2), f.Child<QWidget>("callsPage"));
+    QCOMPARE(f.Child<QTabWidget>("pages")->tabText(2), U("呼出し"));
+    QCOMPARE(f.Child<QPlainTextEdit>("callsView")->parentWidget(), f.Child<QWidget>("callsPage"));
+    QVERIFY(f.Child<QPlainTextEdit>("callsView")->isReadOnly());
+    QCOMPARE(ResultViewer::pageLines(f.Child<QPlainTextEdit>("callsView")->toPlainText()), report);
     // The log pages are left as the hand-off filled them.
-    QCOMPARE(f.View->dividedDataView->toPlainText(), log);
+    QCOMPARE(f.Child<QPlainTextEdit>("dividedDataView")->toPlainText(), log);
 
     // Shown again, the viewer opens on the first page, the report kept.
-    f.View->pages->setCurrentWidget(f.View->callsPage);
+    f.Child<QTabWidget>("pages")->setCurrentWidget(f.Child<QWidget>("callsPage"));
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    QCOMPARE(f.View->pages->currentWidget(), f.View->dividedDataPage);
-    QCOMPARE(ResultViewer::pageLines(f.View->callsView->toPlainText()), report);
+    QCOMPARE(f.Child<QTabWidget>("pages")->currentWidget(), f.Child<QWidget>("dividedDataPage"));
+    QCOMPARE(ResultViewer::pageLines(f.Child<QPlainTextEdit>("callsView")->toPlainText()), report);
 }
 
 void ResultViewerTest::handOffEmptiesCallsPage() {
     Fixture f;
-    f.View->pages->setCurrentWidget(f.View->callsPage);
+    f.Child<QTabWidget>("pages")->setCurrentWidget(f.Child<QWidget>("callsPage"));
     f.View->handOff(RunLog({U("O1000")}));
     f.View->showCalls(CallLines(SampleCalls, TextEncoding::Cp932), TextEncoding::Cp932);
-    QVERIFY(!f.View->callsView->toPlainText().isEmpty());
+    QVERIFY(!f.Child<QPlainTextEdit>("callsView")->toPlainText().isEmpty());
     f.View->handOff(RunLog({U("O2")}));
-    QCOMPARE(f.View->callsView->toPlainText(), QString());
+    QCOMPARE(f.Child<QPlainTextEdit>("callsView")->toPlainText(), QString());
     const QStringList next{U("O2")};
     f.View->showCalls(CallLines(next, TextEncoding::Cp932), TextEncoding::Cp932);
-    QCOMPARE(ResultViewer::pageLines(f.View->callsView->toPlainText()), next);
+    QCOMPARE(ResultViewer::pageLines(f.Child<QPlainTextEdit>("callsView")->toPlainText()), next);
 }
 
 void ResultViewerTest::printPageOnTop_data() {
@@ -975,7 +995,7 @@ void ResultViewerTest::printPageOnTop() {
     f.View->showCalls(CallLines(SampleCalls, TextEncoding::Utf8), TextEncoding::Utf8);
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
-    f.View->pages->setCurrentWidget(f.View->findChild<QWidget *>(page));
+    f.Child<QTabWidget>("pages")->setCurrentWidget(f.View->findChild<QWidget *>(page));
     int offeredPages = -1;
     f.View->printDialog = [&](QPrinter &printer, int pages) {
         offeredPages = pages;
@@ -983,12 +1003,13 @@ void ResultViewerTest::printPageOnTop() {
         printer.setOutputFileName(pdf);
         return true;
     };
-    QTest::mouseClick(f.View->printButton, Qt::LeftButton);
+    QTest::mouseClick(f.Child<QPushButton>("printButton"), Qt::LeftButton);
     QVERIFY(f.Boxes.empty());
 
-    const QPlainTextEdit *shown = callsPrinted ? f.View->callsView : f.View->dividedDataView;
+    const QPlainTextEdit *shown = callsPrinted ? f.Child<QPlainTextEdit>("callsView")
+                                               : f.Child<QPlainTextEdit>("dividedDataView");
     const QStringList expected = ResultViewer::pageLines(shown->toPlainText());
-    const QFont printedFont = f.logPrinter.printBuffer->document()->defaultFont();
+    const QFont printedFont = f.logPrinter.document().defaultFont();
     QCOMPARE(printedFont.family(), shown->font().family());
     QCOMPARE(printedFont.pointSize(), 11);
     QCOMPARE(f.logPrinter.lineCount(), expected.size());

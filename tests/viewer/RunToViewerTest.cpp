@@ -1,4 +1,3 @@
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -6,30 +5,31 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "app/ProgramWindows.h"
 #include "engine/Cp932.h"
 #include "engine/Texts.h"
 #include "mainwindow/InputTextView.h"
 #include "mainwindow/LogView.h"
-#include "mainwindow/MainWindow.h"
 #include "settings/Settings.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
-#include "viewer/LogPrinter.h"
 #include "viewer/ResultViewer.h"
 #include "viewer/ViewerTexts.h"
 
 using namespace segmora;
 
-// A division run started from the main window ends in the viewer, wired as
-// the program wires it: the log on both pages, List.log saved into the run's
-// output folder, and Back emptying the main window's log.
+// A division run started from the main window ends in the viewer, through
+// the program's own wiring: the log on both pages, List.log saved into the
+// run's output folder, and Back emptying the main window's log. The windows'
+// controls are reached by their names, as a user's clicks reach them.
 class RunToViewerTest : public QObject {
     Q_OBJECT
 private slots:
@@ -72,23 +72,12 @@ void RunToViewerTest::runEndsInViewer() {
                    ")\r\nG1X2\r\nG65P7\r\nO3\r\nM30\r\n%\r\n");
     }
 
-    MainWindow window(toNative(ini), {QStringLiteral("segmora")});
+    ProgramWindows windows(toNative(ini), {QStringLiteral("segmora")}, "/usr/bin/segmora");
+    MainWindow &window = windows.mainWindow();
     window.pumpIntervalMs = 0;
-    ResultViewerLinks links;
-    links.saveListLog = [&](std::string_view bytes) {
-        window.division().WriteListLog(bytes);
-        return window.division().ListLogPath();
-    };
-    links.clearMainLog = [&] { window.division().ClearLog(); };
-    ResultViewer viewer(window.settings, links, &window);
-    LogPrinter printer;
-    viewer.setLogPrinter(printer);
-    window.plugins.resultViewer = [&](const std::vector<std::string> &log,
-                                      segmora::TextEncoding encoding) {
-        viewer.handOff(log, encoding);
-        viewer.showCalls(window.division().CallLines, encoding);
-        viewer.exec();
-    };
+    auto *logView = window.findChild<LogView *>(QStringLiteral("logView"));
+    auto *startButton = window.findChild<QPushButton *>(QStringLiteral("startButton"));
+    QVERIFY(logView && startButton);
     std::vector<QString> boxes;
     Prompt::setHandler([&](const PromptRequest &request) {
         boxes.push_back(request.text);
@@ -100,21 +89,30 @@ void RunToViewerTest::runEndsInViewer() {
     window.findChild<QLineEdit *>(QStringLiteral("outputFolderEdit"))
         ->setText(out + QLatin1Char('/'));
 
-    // Once the viewer is up as the modal window: look, save, go back.
-    QString firstPage, callsPage, mainLogWhileShown;
-    int entries = -1;
+    // Once the viewer is up as the modal window: look, save, look at the
+    // entries sorted from last to first, go back.
+    QString firstPage, callsPage, descendingPage, mainLogWhileShown;
+    bool viewerShown = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (QApplication::activeModalWidget() != &viewer)
+        auto *viewer = qobject_cast<ResultViewer *>(QApplication::activeModalWidget());
+        if (!viewer)
             return;
         poll.stop();
-        firstPage = viewer.dividedDataView->toPlainText();
-        viewer.pages->setCurrentWidget(viewer.callsPage);
-        callsPage = viewer.callsView->toPlainText();
-        entries = static_cast<int>(viewer.divisionOrder.size());
-        mainLogWhileShown = window.findChild<LogView *>(QStringLiteral("logView"))->toPlainText();
-        QTest::mouseClick(viewer.saveButton, Qt::LeftButton);
-        QTest::mouseClick(viewer.backButton, Qt::LeftButton);
+        viewerShown = true;
+        const auto child = [viewer](const char *name) {
+            return viewer->findChild<QWidget *>(QString::fromLatin1(name));
+        };
+        firstPage = qobject_cast<QPlainTextEdit *>(child("dividedDataView"))->toPlainText();
+        // The calls page, the third tab.
+        QTabBar *tabs = qobject_cast<QTabWidget *>(child("pages"))->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        callsPage = qobject_cast<QPlainTextEdit *>(child("callsView"))->toPlainText();
+        mainLogWhileShown = logView->toPlainText();
+        QTest::mouseClick(child("saveButton"), Qt::LeftButton);
+        QTest::mouseClick(child("sortDescendingButton"), Qt::LeftButton);
+        descendingPage = qobject_cast<QPlainTextEdit *>(child("dividedDataView"))->toPlainText();
+        QTest::mouseClick(child("backButton"), Qt::LeftButton);
     });
     poll.start(10);
     QStringList inputShown;
@@ -123,16 +121,20 @@ void RunToViewerTest::runEndsInViewer() {
             inputShown =
                 window.findChild<InputTextView *>(QStringLiteral("inputView"))->visibleLines();
     };
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("startButton")),
-                      Qt::LeftButton);
+    QTest::mouseClick(startButton, Qt::LeftButton);
     Prompt::setHandler({});
 
     QVERIFY(boxes.empty());
     const QStringList log{QString::fromUtf8(texts::LogHeader), QStringLiteral("O20"),
                           QStringLiteral("O100(") + comment + QLatin1Char(')'),
                           QStringLiteral("O3"), QString::fromUtf8(texts::LogCompleted)};
+    QVERIFY(viewerShown);
     QCOMPARE(firstPage, log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    QCOMPARE(entries, 3);
+    // The viewer took the run's three programs as its entries.
+    QCOMPARE(descendingPage, QStringList({QString::fromUtf8(viewertexts::HeaderDescending), log[3],
+                                          log[1], log[2], QString::fromUtf8(viewertexts::Footer)})
+                                     .join(QLatin1Char('\n')) +
+                                 QLatin1Char('\n'));
     // The run's sub-program calls, on the third page, in the input's encoding.
     QCOMPARE(callsPage, QString::fromUtf8("----- 呼出し -----\nO20 → O0003\nO100 → O0007(なし)\n"
                                           "O3\n----- 呼ばれないプログラム -----\nO20\nO100\n"));
@@ -146,10 +148,10 @@ void RunToViewerTest::runEndsInViewer() {
     QVERIFY(inputShown.size() >= 5);
     QCOMPARE(inputShown[0], QStringLiteral("%"));
     QCOMPARE(inputShown[4], log[2]);
-    QVERIFY(!viewer.isVisible());
+    QVERIFY(!windows.resultViewer().isVisible());
     QVERIFY(window.division().Log.empty());
-    QCOMPARE(window.findChild<LogView *>(QStringLiteral("logView"))->toPlainText(), QString());
-    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("startButton"))->isEnabled());
+    QCOMPARE(logView->toPlainText(), QString());
+    QVERIFY(startButton->isEnabled());
 }
 
 QTEST_MAIN(RunToViewerTest)

@@ -19,8 +19,8 @@ int main(int argc, char **argv) {
     fields.ViewerLeft = 20;
     fields.ViewerTop = 20;
     segmora::ResultViewer viewer(fields, {});
-    segmora::LogPrinter printForm;
-    viewer.setLogPrinter(printForm);
+    segmora::LogPrinter logPrinter;
+    viewer.setLogPrinter(logPrinter);
     std::vector<std::string> log{segmora::ToCp932(segmora::texts::LogHeader)};
     for (const char *entry : {"O1234(FLANGE)", "O20", "O100(ﾌﾗﾝｼﾞ 加工)", "O3", "O0001(穴あけ)"})
         log.push_back(segmora::ToCp932(entry));
@@ -34,8 +34,9 @@ int main(int argc, char **argv) {
         calls.push_back(segmora::ToCp932(line));
     viewer.showCalls(calls, segmora::TextEncoding::Cp932);
     // A page's name after the file puts that page on top instead.
-    const auto pageNamed = [&viewer](const QString &name) {
-        return name.isEmpty() ? nullptr : viewer.pages->findChild<QWidget *>(name);
+    auto *pages = viewer.findChild<QTabWidget *>(QStringLiteral("pages"));
+    const auto pageNamed = [pages](const QString &name) {
+        return name.isEmpty() ? nullptr : pages->findChild<QWidget *>(name);
     };
     const QString option = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (option == QStringLiteral("--pdf") && argc > 2) {
@@ -43,13 +44,13 @@ int main(int argc, char **argv) {
         // showing the window.
         const QString file = QString::fromLocal8Bit(argv[2]);
         if (QWidget *page = pageNamed(argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString()))
-            viewer.pages->setCurrentWidget(page);
+            pages->setCurrentWidget(page);
         viewer.printDialog = [file](QPrinter &printer, int) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(file);
             return true;
         };
-        viewer.printLog();
+        viewer.findChild<QPushButton *>(QStringLiteral("printButton"))->click();
         return 0;
     }
     if (argc > 1) {
@@ -58,8 +59,7 @@ int main(int argc, char **argv) {
         const QString file = option;
         const QString button = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
         if (QWidget *page = pageNamed(button))
-            QTimer::singleShot(500, &viewer,
-                               [&viewer, page] { viewer.pages->setCurrentWidget(page); });
+            QTimer::singleShot(500, &viewer, [pages, page] { pages->setCurrentWidget(page); });
         else if (!button.isEmpty())
             QTimer::singleShot(500, &viewer, [&viewer, button] {
                 if (auto *clicked = viewer.findChild<QPushButton *>(button))

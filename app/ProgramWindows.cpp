@@ -1,0 +1,60 @@
+#include "app/ProgramWindows.h"
+
+#include <optional>
+#include <utility>
+
+#include "dialogs/PreviewOpenDialog.h"
+#include "shell/AboutBox.h"
+#include "shell/DesktopLauncher.h"
+#include "shell/HelpLinks.h"
+#include "ui/DisplayText.h"
+
+namespace segmora {
+
+namespace {
+
+// What the viewer reaches of the main window: the last run's List.log and
+// the main window's log.
+ResultViewerLinks viewerLinks(MainWindow &main) {
+    ResultViewerLinks links;
+    links.saveListLog = [&main](std::string_view bytes) {
+        main.division().WriteListLog(bytes);
+        return main.division().ListLogPath();
+    };
+    links.clearMainLog = [&main] { main.division().ClearLog(); };
+    return links;
+}
+
+} // namespace
+
+ProgramWindows::ProgramWindows(std::string settingsPath, const QStringList &arguments,
+                               std::string executable)
+    : main(std::move(settingsPath), arguments), viewer(main.settings, viewerLinks(main), &main),
+      fileTypes(main.settings, &main), executable(std::move(executable)) {
+    viewer.setLogPrinter(printer);
+    // A completed run hands its log and its calls over and shows the viewer
+    // modally; the viewer's Back button empties the main window's log.
+    main.plugins.resultViewer = [this](const std::vector<std::string> &log, TextEncoding encoding) {
+        viewer.handOff(log, encoding);
+        viewer.showCalls(main.division().CallLines, encoding);
+        viewer.exec();
+    };
+    // The file-types dialog edits the main window's user-type settings; the
+    // open dialog with text preview chooses the input file.
+    main.plugins.fileTypesDialog = [this] { fileTypes.exec(); };
+    main.plugins.openDialog = [](QWidget *parent,
+                                 const OpenFileRequest &request) -> std::optional<OpenFileResult> {
+        PreviewOpenDialog dialog(parent, request.filter, request.initialFolder, request.filterIndex,
+                                 request.title, request.defaultExtension);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedPath().isEmpty())
+            return std::nullopt;
+        return OpenFileResult{dialog.selectedPath(), dialog.selectedFilterIndex()};
+    };
+    // The settings and help menus' shell commands.
+    main.plugins.desktopShortcut = [this] { makeDesktopLauncher(fromNative(this->executable)); };
+    main.plugins.homePage = [] { openHomePage(); };
+    main.plugins.mail = [this] { openMailAddress(&main); };
+    main.plugins.versionBox = [this] { showAbout(&main); };
+}
+
+} // namespace segmora
