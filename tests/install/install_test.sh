@@ -68,7 +68,7 @@ grep -q -- '--help' join-help.txt || fail "segmora-join --help printed no usage"
 "$prefix/bin/segmora-join" --version >version.txt || fail "segmora-join --version exit status $?"
 [ "$(head -n 1 version.txt)" = "segmora-join (Segmora) $version" ] ||
   fail "segmora-join --version printed: $(cat version.txt)"
-"$prefix/bin/segmora-join" --percent-head --percent-tail TAPE.NC out/O1000.NC out/O2000.NC ||
+"$prefix/bin/segmora-join" --percent-head --percent-tail -o TAPE.NC out/O1000.NC out/O2000.NC ||
   fail "segmora-join run exit status $?"
 [ "$(cat TAPE.NC)" = "$(printf '%%\r\nO1000\r\nG0 X1\r\nO2000\r\nG1 Y2\r\n%%\r')" ] ||
   fail "TAPE.NC: $(od -c TAPE.NC)"
@@ -77,6 +77,15 @@ mkdir again
 for name in O1000 O2000; do
   cmp -s "out/$name.NC" "again/$name.NC" || fail "again/$name.NC differs from out/$name.NC"
 done
+
+# The window program answers --help and --version without a display.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/segmora" --help >segmora-help.txt ||
+  fail "segmora --help exit status $?"
+grep -q '^Usage: segmora ' segmora-help.txt || fail "segmora --help printed: $(cat segmora-help.txt)"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/segmora" --version >version.txt ||
+  fail "segmora --version exit status $?"
+[ "$(head -n 1 version.txt)" = "segmora (Segmora) $version" ] ||
+  fail "segmora --version printed: $(cat version.txt)"
 
 entry="$prefix/share/applications/org.segmora.segmora.desktop"
 [ -s "$entry" ] || fail "no application-menu entry"
@@ -172,6 +181,8 @@ segmora-split --list |JOB.NC out
 segmora-split --lead O JOB.NC |out
 segmora-join |JOB.NC out
 segmora-join --percent-head TAPE.NC |JOB.NC out
+segmora-join -o |JOB.NC out
+segmora-join --output |JOB.NC out
 EOF
 cd "$work"
 
