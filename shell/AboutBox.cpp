@@ -30,7 +30,8 @@ QMessageBox *makeAboutBox(QWidget *parent, const QString &version) {
     box->setWindowTitle(aboutApplicationText(version));
     box->setTextFormat(Qt::PlainText);
     box->setText(aboutApplicationText(version));
-    box->setInformativeText(aboutNotice() + QLatin1String("\n\nQt ") +
+    box->setInformativeText(aboutNotice() + QLatin1String("\n\n") +
+                            QString::fromUtf8(shelltexts::AboutLicence) + QLatin1String("\n\nQt ") +
                             QString::fromLatin1(qVersion()) + QLatin1String(" / ") +
                             QSysInfo::prettyProductName());
     box->setIconPixmap(programIcon().pixmap(64, 64));
