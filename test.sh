@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the Release build with all tests, all
+# Sets up, builds and runs every test: the Release build with all tests and
+# the package's (SEGMORA_PACKAGE_TESTS), all
 # tests once more under AddressSanitizer and UBSan, and a few seconds of each
 # fuzz target when clang can build them.
 set -euo pipefail
@@ -8,7 +9,9 @@ segmora_test_deps=1 # the packages only the tests use, too
 source scripts/deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSEGMORA_WERROR=ON
+# The Release build also tests the Debian package (cpack and debian/).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSEGMORA_WERROR=ON \
+  -DSEGMORA_PACKAGE_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

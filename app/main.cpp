@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -13,6 +14,7 @@
 #include "app/ProgramWindows.h"
 #include "app/SignalCloser.h"
 #include "app/SingleInstance.h"
+#include "engine/Version.h"
 #include "settings/Settings.h"
 #include "shell/AboutBox.h"
 #include "ui/Prompt.h"
@@ -24,9 +26,43 @@ bool Set(const char *name) {
     return value != nullptr && *value != '\0';
 }
 
+// --help and --version are answered on standard output before any window
+// or display is needed, wherever they stand among the arguments.
+int answerCommandLine(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs("Usage: segmora [FILE]\n"
+                       "Split an NC (G-code) file into one file per program, in a window.\n"
+                       "FILE (a path holding \"/\") is put in the input field.\n"
+                       "\n"
+                       "  --help         show this text\n"
+                       "  --version, -V  show the program's version\n"
+                       "\n"
+                       "segmora-split divides a file the same way on the command line.\n",
+                       stdout);
+        } else if (arg == "--version" || arg == "-V") {
+            std::fprintf(stdout,
+                         "segmora (Segmora) %s\n"
+                         "Copyright (C) 2026 The Segmora developers\n"
+                         "License GPLv3+: GNU GPL version 3 or later "
+                         "<https://gnu.org/licenses/gpl.html>.\n"
+                         "This is free software: you are free to change and redistribute it.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n",
+                         segmora::ProgramVersion);
+        } else {
+            continue;
+        }
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (const int status = answerCommandLine(argc, argv); status >= 0)
+        return status;
     if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
         std::fputs("segmora: no display found; start it in a desktop session, or divide a file "
                    "on the command line with segmora-split.\n",

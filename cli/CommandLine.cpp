@@ -2,13 +2,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/SafeFile.h"
 #include "engine/Version.h"
+#include "engine/Texts.h"
 
 namespace segmora {
 
@@ -47,6 +50,65 @@ void Error(const FileError &error) {
 
 std::string WithReason(const std::string &message, const std::string &reason) {
     return reason.empty() ? message : message + " (" + reason + ")";
+}
+
+int UsageError(const std::string &fault) {
+    Error(fault + " (詳しくは --help)");
+    return ExitUsage;
+}
+
+OptionValue TakeOptionValue(std::initializer_list<const char *> names, int argc, char **argv,
+                            int &i, std::string &value) {
+    const std::string arg = argv[i];
+    for (const std::string name : names) {
+        if (arg == name) {
+            if (i + 1 >= argc)
+                return OptionValue::Missing;
+            value = argv[++i];
+            return OptionValue::Taken;
+        }
+        if (name.starts_with("--") && arg.starts_with(name + "=")) {
+            value = arg.substr(name.size() + 1);
+            return OptionValue::Taken;
+        }
+    }
+    return OptionValue::NotThis;
+}
+
+std::string StandardInputAsFile() {
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    const auto fail = [](int error) {
+        return FileError(WithPath(texts::CannotOpen, "-"), "-", std::strerror(error));
+    };
+    // Unnamed: nothing is left behind, whatever ends the program. A file
+    // system without unnamed files gets a file in memory instead.
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+        fd = memfd_create("standard input", 0);
+    if (fd < 0)
+        throw fail(errno);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR && StopSignal == 0)
+                continue;
+            throw fail(errno);
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(fd, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR && StopSignal == 0)
+                    continue;
+                throw fail(errno);
+            }
+            done += put;
+        }
+    }
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 std::string VersionText() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csignal>
+#include <initializer_list>
 #include <string>
 
 #include "engine/FileError.h"
@@ -36,6 +37,27 @@ extern const char *const ProgramName;
 void Error(const std::string &message);
 void Error(const FileError &error);
 std::string WithReason(const std::string &message, const std::string &reason);
+
+// A usage error: "<program>: fault (詳しくは --help)" on one line of
+// standard error; returns ExitUsage.
+int UsageError(const std::string &fault);
+
+// An option that takes a value, as one of names ("--lead", "-o") followed
+// by the value in the next argument, or as "--name=VALUE" for a long name.
+enum class OptionValue {
+    NotThis, // arg is none of names
+    Taken,   // value holds the value; i is on the last argument used
+    Missing, // arg is one of names, and no value follows
+};
+OptionValue TakeOptionValue(std::initializer_list<const char *> names, int argc, char **argv,
+                            int &i, std::string &value);
+
+// The standard input, when an input is given as "-": its bytes are copied
+// into an unnamed temporary file (in $TMPDIR, else /tmp) so that it is read
+// as a regular file is, and the path that opens that file is returned
+// ("/proc/self/fd/N", which has no extension). FileError when it cannot be
+// made.
+std::string StandardInputAsFile();
 
 // What --version prints for the program.
 std::string VersionText();

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/CommandLine.h"
@@ -24,9 +25,10 @@ namespace {
 using namespace segmora;
 
 const char *const Usage =
-    "Usage: segmora-join [OPTIONS] OUTPUT INPUT...\n"
+    "Usage: segmora-join [OPTIONS] -o OUTPUT INPUT...\n"
     "Join NC files into one file, in the order given.\n"
     "\n"
+    "  -o, --output=OUTPUT  the file to write (\"-\": the standard output)\n"
     "  --percent-head    add a \"%\" line at the head of the output\n"
     "  --percent-tail    add a \"%\" line at the end of the output\n"
     "  --help            show this text\n"
@@ -35,10 +37,10 @@ const char *const Usage =
     "The inputs' own \"%\" lines are left out; every other line is written as it\n"
     "stands, followed by CR LF. OUTPUT is written under its name only when it is\n"
     "complete, and never over one of the inputs. Ctrl-C, SIGTERM and SIGHUP stop the\n"
-    "run; OUTPUT is then left as it was.\n"
+    "run; OUTPUT is then left as it was. Without -o nothing is written.\n"
     "\n"
     "Exit status: 0 completed, 1 the run failed, 2 bad usage, 129 hang-up,\n"
-    "130 interrupted (Ctrl-C), 143 terminated.\n";
+    "130 interrupted (Ctrl-C), 141 the output's pipe was closed, 143 terminated.\n";
 
 // The command line's own messages; "%s" is a path.
 namespace clitexts {
@@ -48,6 +50,7 @@ constexpr const char *CannotReadToEnd = "ファイル %s を最後まで読み�
 constexpr const char *InputCutAtNul =
     "警告: 入力ファイル %s は %1 バイト目の NUL (0x00) で終わるものとして読み込みました。\n"
     "その後の %2 バイトは書き込んでいません。";
+constexpr const char *CannotWriteOutput = "標準出力に書き込めません";
 constexpr const char *OutOfMemory = "メモリが足りません";
 } // namespace clitexts
 
@@ -58,41 +61,56 @@ struct Options {
     std::vector<std::string> Inputs;
 };
 
-int UsageError(const std::string &message) {
-    Error(message);
-    std::fputs(Usage, stderr);
-    return ExitUsage;
-}
+// The command line's faults, each reported on one line.
+namespace usagetexts {
+constexpr const char *UnknownOption = "不明なオプションです: ";
+constexpr const char *NoOutput = "出力ファイルを -o OUTPUT で指定してください";
+constexpr const char *OutputTwice = "-o OUTPUT は 1 つだけ指定してください";
+constexpr const char *NoInput = "入力ファイルを 1 つ以上指定してください";
+constexpr const char *EmptyPath = "空のパスは指定できません";
+} // namespace usagetexts
 
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseArguments(int argc, char **argv, Options &options) {
-    std::vector<std::string> positional;
     bool optionsEnded = false;
+    bool outputGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        std::string value;
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
+            options.Inputs.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             return PrintToStandardOutput(Usage);
         } else if (arg == "--version" || arg == "-V") {
             return PrintToStandardOutput(VersionText());
+        } else if (const OptionValue output =
+                       TakeOptionValue({"-o", "--output"}, argc, argv, i, value);
+                   output != OptionValue::NotThis) {
+            if (output == OptionValue::Missing)
+                return UsageError(usagetexts::NoOutput);
+            if (outputGiven)
+                return UsageError(usagetexts::OutputTwice);
+            outputGiven = true;
+            options.Output = value;
         } else if (arg == "--percent-head") {
             options.PercentAtHead = true;
         } else if (arg == "--percent-tail") {
             options.PercentAtEnd = true;
         } else {
-            return UsageError("unknown option " + arg);
+            return UsageError(usagetexts::UnknownOption + arg);
         }
     }
-    if (positional.size() < 2)
-        return UsageError("expected OUTPUT and at least one INPUT");
-    for (const std::string &path : positional)
+    if (!outputGiven)
+        return UsageError(usagetexts::NoOutput);
+    if (options.Inputs.empty())
+        return UsageError(usagetexts::NoInput);
+    if (options.Output.empty())
+        return UsageError(usagetexts::EmptyPath);
+    for (const std::string &path : options.Inputs)
         if (path.empty())
-            return UsageError("an empty path");
-    options.Output = positional[0];
-    options.Inputs.assign(positional.begin() + 1, positional.end());
+            return UsageError(usagetexts::EmptyPath);
     return -1;
 }
 
@@ -186,15 +204,33 @@ InputEnd AddInput(const std::string &path, ProgramWriter &writer) {
     return InputEnd::Read;
 }
 
+// OUTPUT "-": the joined text goes to the standard output as it comes; a
+// failed write is a FileError, a closed pipe one whose Reason is EPIPE's.
+void WriteToStandardOutput(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR && StopSignal == 0)
+                continue;
+            throw FileError(clitexts::CannotWriteOutput, "-", std::strerror(errno));
+        }
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+}
+
 int Join(const Options &options) {
     if (!CheckInputs(options.Inputs))
         return ExitFailed;
     // Nothing is seen under OUTPUT's name until the file is complete; a
     // failure or a stop leaves the name as it was.
+    const bool toStandardOutput = options.Output == "-";
     OutputFile output;
     try {
-        output.Begin(options.Output, InputAtOutput(options));
         ProgramWriter writer(output);
+        if (toStandardOutput)
+            writer.DryRun = WriteToStandardOutput;
+        else
+            output.Begin(options.Output, InputAtOutput(options));
         if (options.PercentAtHead)
             writer.AddCopy("%\r\n");
         for (const std::string &input : options.Inputs)
@@ -208,10 +244,16 @@ int Join(const Options &options) {
             writer.Flush();
             // The joined file is one file a shop loads into a machine: its
             // bytes are on the disk before it gets its name.
-            output.Sync();
+            if (!toStandardOutput)
+                output.Sync();
         }
     } catch (const FileError &error) {
         output.Discard();
+        if (StopSignal != 0)
+            return 128 + StopSignal;
+        // A reader that went away ends the run as the pipe's signal would.
+        if (toStandardOutput && error.Reason == std::strerror(EPIPE))
+            return 128 + SIGPIPE;
         Error(error);
         return ExitFailed;
     }
@@ -219,6 +261,8 @@ int Join(const Options &options) {
         output.Discard();
         return 128 + StopSignal;
     }
+    if (toStandardOutput)
+        return ExitCompleted;
     try {
         output.Commit();
     } catch (const FileError &error) {

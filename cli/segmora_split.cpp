@@ -34,7 +34,7 @@ const char *const Usage =
     "Usage: segmora-split [OPTIONS] INPUT OUTPUT_FOLDER\n"
     "Split an NC file into one file per program, named after its program-number line.\n"
     "\n"
-    "  --lead C          lead letter of program-number lines (default O; ASCII letters\n"
+    "  --lead=C          lead letter of program-number lines (default O; ASCII letters\n"
     "                    are taken in upper case)\n"
     "  --percent-head    add a \"%\" line at the head of every file\n"
     "  --percent-tail    add a \"%\" line at the end of every file\n"
@@ -43,7 +43,7 @@ const char *const Usage =
     "  --split-glued     divide a line where a program-number line follows an end code\n"
     "                    M30, M99 or M02 without a line break (M99O0810 gives M99 and\n"
     "                    the program O0810)\n"
-    "  --pause SECONDS   pause after every written file but the last\n"
+    "  --pause=SECONDS   pause after every written file but the last\n"
     "  --force-text      read an input that is not text line by line instead of failing\n"
     "  --create-folder   create a missing output folder instead of failing\n"
     "  --list            also write the log as List.log into the output folder\n"
@@ -55,6 +55,9 @@ const char *const Usage =
     "  --quiet           do not print the log\n"
     "  --help            show this text\n"
     "  --version, -V     show the program's version\n"
+    "\n"
+    "An option's value may also follow it as the next argument (--lead O). INPUT \"-\"\n"
+    "reads the standard input; its program files then get no extension.\n"
     "\n"
     "Input: a line ends at CR LF, at LF CR CR (as many controls punch a block), or at a\n"
     "lone CR or LF. An input that is valid UTF-8 and holds a byte above 0x7F (or starts\n"
@@ -115,11 +118,13 @@ size_t CharacterCount(const std::string &text) {
     return count;
 }
 
-int UsageError(const std::string &message) {
-    Error(message);
-    std::fputs(Usage, stderr);
-    return ExitUsage;
-}
+// The command line's faults, each reported on one line.
+namespace usagetexts {
+constexpr const char *UnknownOption = "不明なオプションです: ";
+constexpr const char *LeadOneCharacter = "--lead には 1 文字を指定してください";
+constexpr const char *PauseSeconds = "--pause には秒数を整数で指定してください";
+constexpr const char *InputAndFolder = "INPUT と OUTPUT_FOLDER を指定してください";
+} // namespace usagetexts
 
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseArguments(int argc, char **argv, Options &options) {
@@ -127,12 +132,7 @@ int ParseArguments(int argc, char **argv, Options &options) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const auto value = [&](std::string &out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
+        std::string value;
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
             positional.push_back(arg);
         } else if (arg == "--") {
@@ -141,23 +141,23 @@ int ParseArguments(int argc, char **argv, Options &options) {
             return PrintToStandardOutput(Usage);
         } else if (arg == "--version" || arg == "-V") {
             return PrintToStandardOutput(VersionText());
-        } else if (arg == "--lead") {
-            std::string lead;
-            if (!value(lead) || CharacterCount(lead) != 1)
-                return UsageError("--lead takes exactly one character");
-            if (lead.size() == 1 && lead[0] >= 'a' && lead[0] <= 'z')
-                lead[0] = static_cast<char>(lead[0] - 'a' + 'A');
-            options.Division.LeadLetter = lead;
-        } else if (arg == "--pause") {
-            std::string text;
-            if (!value(text))
-                return UsageError("--pause takes a whole number of seconds");
+        } else if (const OptionValue lead = TakeOptionValue({"--lead"}, argc, argv, i, value);
+                   lead != OptionValue::NotThis) {
+            if (lead == OptionValue::Missing || CharacterCount(value) != 1)
+                return UsageError(usagetexts::LeadOneCharacter);
+            if (value.size() == 1 && value[0] >= 'a' && value[0] <= 'z')
+                value[0] = static_cast<char>(value[0] - 'a' + 'A');
+            options.Division.LeadLetter = value;
+        } else if (const OptionValue pause = TakeOptionValue({"--pause"}, argc, argv, i, value);
+                   pause != OptionValue::NotThis) {
+            if (pause == OptionValue::Missing)
+                return UsageError(usagetexts::PauseSeconds);
             char *end = nullptr;
             errno = 0;
-            const long seconds = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || errno == ERANGE || seconds < INT32_MIN ||
+            const long seconds = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || errno == ERANGE || seconds < INT32_MIN ||
                 seconds > INT32_MAX)
-                return UsageError("--pause takes a whole number of seconds");
+                return UsageError(usagetexts::PauseSeconds);
             options.Division.PauseSeconds = static_cast<int>(seconds);
         } else if (arg == "--percent-head") {
             options.Division.PercentAtHead = true;
@@ -182,11 +182,11 @@ int ParseArguments(int argc, char **argv, Options &options) {
         } else if (arg == "--quiet" || arg == "-q") {
             options.Quiet = true;
         } else {
-            return UsageError("unknown option " + arg);
+            return UsageError(usagetexts::UnknownOption + arg);
         }
     }
     if (positional.size() != 2 || positional[0].empty() || positional[1].empty())
-        return UsageError("expected INPUT and OUTPUT_FOLDER");
+        return UsageError(usagetexts::InputAndFolder);
     options.Input = positional[0];
     options.OutputFolder = positional[1];
     return -1;
@@ -446,6 +446,18 @@ int main(int argc, char **argv) {
     Options options;
     if (const int status = ParseArguments(argc, argv, options); status >= 0)
         return status;
+    // "-" is the standard input, copied into a file first: the run then
+    // reads it as any other input (its extension is empty).
+    if (options.Input == "-") {
+        try {
+            options.Input = StandardInputAsFile();
+        } catch (const FileError &error) {
+            if (StopSignal != 0)
+                return 128 + StopSignal;
+            Error(error);
+            return ExitFailed;
+        }
+    }
     if (!CheckInput(options.Input))
         return ExitFailed;
 

@@ -2,12 +2,14 @@
 #
 # Layout under the prefix: bin/segmora, bin/segmora-split, bin/segmora-join,
 # the icon in the hicolor theme, share/applications/org.segmora.segmora.desktop
-# for the application menu and share/metainfo/org.segmora.segmora.metainfo.xml
-# for software centres (one id for both), the manual pages in share/man/man1,
-# the bash completions of segmora-split and segmora-join, and
-# share/doc/segmora/ with README.md, the copyright file (Debian's
-# machine-readable format) and the changelog.
-# The program finds its icon and README relative to its own folder
+# for the application menu, share/metainfo/org.segmora.segmora.metainfo.xml
+# for software centres (one id for both), share/mime/packages/
+# org.segmora.segmora.xml for the NC program type the menu entry opens, the
+# manual pages in share/man/man1, the bash completions of segmora-split and
+# segmora-join, the user's guide in share/segmora/guide (registered with
+# doc-base), and share/doc/segmora/ with README.md, the copyright file
+# (Debian's machine-readable format) and the changelog.
+# The program finds its icon and guide relative to its own folder
 # (../share/...), so bin/ and share/ stay fixed names here.
 
 # Whatever the umask of the one who installs or packages.
@@ -50,23 +52,29 @@ foreach(page ${man_pages})
     ${PROJECT_BINARY_DIR}/share/man/man1/${page}.gz)
 endforeach()
 
-# The changelog of a native package: one entry for this version, dated by
-# SOURCE_DATE_EPOCH when it is set (reproducible builds), otherwise by the
-# last commit of the source, otherwise by the time of configuring.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+# The time the package's files and its changelog carry, so that the same
+# source gives the same package byte for byte: SOURCE_DATE_EPOCH when it is
+# set when configuring (dpkg-buildpackage sets it from debian/changelog),
+# otherwise the time of the source's last commit; without either, the time
+# of configuring, and the package is then not reproducible.
+set(SEGMORA_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT SEGMORA_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   find_package(Git QUIET)
   if(Git_FOUND)
     execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  endif()
-  if(commit_time MATCHES "^[0-9]+$")
-    set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
-    string(TIMESTAMP SEGMORA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-    unset(ENV{SOURCE_DATE_EPOCH})
+      OUTPUT_VARIABLE SEGMORA_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
 endif()
-if(NOT SEGMORA_CHANGELOG_DATE)
+# The changelog of a native package: one entry for this version, dated by
+# that time.
+if(SEGMORA_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${SEGMORA_SOURCE_DATE_EPOCH})
+  string(TIMESTAMP SEGMORA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+else()
+  set(SEGMORA_SOURCE_DATE_EPOCH "")
   string(TIMESTAMP SEGMORA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 endif()
 configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
@@ -97,11 +105,20 @@ if(TARGET segmora_shell)
   install(FILES shell/icons/segmora.svg DESTINATION share/icons/hicolor/scalable/apps)
   install(FILES shell/org.segmora.segmora.desktop DESTINATION share/applications)
   install(FILES shell/org.segmora.segmora.metainfo.xml DESTINATION share/metainfo)
+  install(FILES shell/org.segmora.segmora.mime.xml DESTINATION share/mime/packages
+    RENAME org.segmora.segmora.xml)
 endif()
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
   install(FILES README.md DESTINATION share/doc/segmora)
 endif()
-install(FILES doc/guide/index.html DESTINATION share/doc/segmora/guide)
+# The guide's files live in share/segmora/guide, where the program opens
+# them (a system may leave share/doc out); share/doc/segmora/guide links
+# there for doc-base and for readers who look in share/doc.
+install(FILES doc/guide/index.html DESTINATION share/segmora/guide)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging/links)
+file(CREATE_LINK ../../segmora/guide ${PROJECT_BINARY_DIR}/packaging/links/guide SYMBOLIC)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/links/guide DESTINATION share/doc/segmora)
+install(FILES packaging/segmora.doc-base DESTINATION share/doc-base RENAME segmora)
 install(FILES ${PROJECT_BINARY_DIR}/share/doc/segmora/copyright
   ${PROJECT_BINARY_DIR}/share/doc/segmora/changelog.gz DESTINATION share/doc/segmora)
 
@@ -134,4 +151,9 @@ else()
     "libc6, libstdc++6, libqt6core6, libqt6gui6, libqt6widgets6, libqt6printsupport6, libqt6dbus6, qt6-qpa-plugins")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, qt6-translations-l10n, xdg-utils")
+# cpack dates every file of the package by SOURCE_DATE_EPOCH: the time found
+# above, unless the one who runs cpack sets their own.
+configure_file(packaging/CPackProjectConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/packaging/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/CPackProjectConfig.cmake)
 include(CPack)

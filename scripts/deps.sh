@@ -14,10 +14,13 @@ segmora_packages=(
 )
 # What only the tests use, installed when the one who sources this sets
 # segmora_test_deps=1 (test.sh does, run.sh does not): dpkg-shlibdeps to
-# compute the package's dependencies, and the tools that judge the package,
-# its manual pages, its metainfo and its bash completion.
+# compute the package's dependencies, debhelper to build it from debian/,
+# and the tools that judge the package, its manual pages, its metainfo, its
+# MIME type (shared-mime-info, xdg-utils and gio, the resolver xdg-mime uses
+# for a GNOME desktop) and its bash completion.
 if [ "${segmora_test_deps:-0}" = 1 ]; then
-  segmora_packages+=(dpkg-dev lintian man-db groff-base appstream bash-completion)
+  segmora_packages+=(dpkg-dev debhelper lintian man-db groff-base appstream bash-completion
+    shared-mime-info xdg-utils libglib2.0-bin)
 fi
 
 segmora_install_deps() {

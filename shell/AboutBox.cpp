@@ -31,7 +31,8 @@ QMessageBox *makeAboutBox(QWidget *parent) {
     box->setWindowTitle(aboutApplicationText());
     box->setTextFormat(Qt::PlainText);
     box->setText(aboutApplicationText());
-    box->setInformativeText(aboutNotice() + QLatin1String("\n\nQt ") +
+    box->setInformativeText(aboutNotice() + QLatin1String("\n\n") +
+                            QString::fromUtf8(shelltexts::AboutLicence) + QLatin1String("\n\nQt ") +
                             QString::fromLatin1(qVersion()) + QLatin1String(" / ") +
                             QSysInfo::prettyProductName());
     box->setIconPixmap(programIcon().pixmap(64, 64));

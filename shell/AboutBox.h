@@ -19,8 +19,9 @@ QString aboutApplicationText();
 QString aboutNotice();
 
 // The About box, not yet shown: caption and first line the application text,
-// then the notice and a line on the Qt version and the system it runs on,
-// the program's icon beside them, one OK button; owned by parent.
+// then the notice, the copyright, licence and no-warranty lines, and a line on
+// the Qt version and the system it runs on, the program's icon beside them,
+// one OK button; owned by parent.
 QMessageBox *makeAboutBox(QWidget *parent);
 
 // Shows the About box modally over parent and returns when it is closed.

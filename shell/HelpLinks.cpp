@@ -40,7 +40,7 @@ QUrl homePageUrl(const QString &executablePath) {
     if (!configured.isEmpty())
         return QUrl(configured);
     const QString guide = QFileInfo(executableFolder(executablePath) +
-                                    QLatin1String("/../share/doc/segmora/guide/index.html"))
+                                    QLatin1String("/../share/segmora/guide/index.html"))
                               .canonicalFilePath();
     return guide.isEmpty() ? QUrl() : QUrl::fromLocalFile(guide);
 }

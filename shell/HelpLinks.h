@@ -17,7 +17,7 @@ void setUrlOpener(UrlOpener opener);
 
 // The home page. SEGMORA_HOME_PAGE when the build sets one; otherwise the
 // user's guide installed with the program (<executable's folder>/../share/
-// doc/segmora/guide/index.html, the layout of an install prefix and of the
+// segmora/guide/index.html, the layout of an install prefix and of the
 // build tree), or an empty address when there is none.
 QUrl homePageUrl(const QString &executablePath);
 

@@ -75,37 +75,93 @@ protected:
     const fs::path Work = Folder.Path / "work";
 };
 
+// A usage error is one line naming the fault, and nothing is touched: above
+// all no program file is taken for OUTPUT when -o is forgotten.
 TEST_F(JoinCommandTest, BadUsageExitsTwoAndWritesNothing) {
     WriteBytes(Path("a.nc"), "O1\r\n");
-    const std::vector<std::vector<std::string>> cases = {{},
-                                                         {Path("out.nc")},
-                                                         {"--bogus", Path("out.nc"), Path("a.nc")},
-                                                         {"-p", Path("out.nc"), Path("a.nc")},
-                                                         {"", Path("a.nc")},
-                                                         {Path("out.nc"), ""},
-                                                         {"--percent-head", Path("out.nc")}};
-    for (const auto &args : cases) {
-        SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
-        const Result result = Join(args);
+    WriteBytes(Path("b.nc"), "O2\r\n");
+    const Files before = FilesIn();
+    struct Case {
+        std::vector<std::string> Args;
+        const char *Fault;
+    };
+    const std::vector<Case> cases = {
+        {{}, "出力ファイルを -o OUTPUT で指定してください"},
+        {{Path("a.nc"), Path("b.nc")}, "出力ファイルを -o OUTPUT で指定してください"},
+        {{Path("a.nc"), "-o"}, "出力ファイルを -o OUTPUT で指定してください"},
+        {{"-o", Path("out.nc")}, "入力ファイルを 1 つ以上指定してください"},
+        {{"-o", Path("x.nc"), "--output=" + Path("y.nc"), Path("a.nc")},
+         "-o OUTPUT は 1 つだけ指定してください"},
+        {{"--bogus", "-o", Path("out.nc"), Path("a.nc")}, "不明なオプションです: --bogus"},
+        {{"-p", "-o", Path("out.nc"), Path("a.nc")}, "不明なオプションです: -p"},
+        {{"--percent-head=1", "-o", Path("out.nc"), Path("a.nc")},
+         "不明なオプションです: --percent-head=1"},
+        {{"-o", "", Path("a.nc")}, "空のパスは指定できません"},
+        {{"--output=", Path("a.nc")}, "空のパスは指定できません"},
+        {{"-o", Path("out.nc"), ""}, "空のパスは指定できません"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Fault);
+        const Result result = Join(c.Args);
         EXPECT_EQ(result.Status, 2);
-        EXPECT_EQ(result.Err.rfind("segmora-join: ", 0), 0u) << result.Err;
-        EXPECT_NE(result.Err.find("Usage: segmora-join"), std::string::npos) << result.Err;
+        EXPECT_EQ(result.Err, "segmora-join: " + std::string(c.Fault) + " (詳しくは --help)\n");
         EXPECT_EQ(result.Out, "");
-        EXPECT_EQ(FilesIn(), (Files{{"a.nc", "O1\r\n"}}));
+        EXPECT_EQ(FilesIn(), before);
     }
 
     Result result = Join({"--help"});
     EXPECT_EQ(result.Status, 0);
     EXPECT_NE(result.Out.find("--percent-tail"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("-o, --output=OUTPUT"), std::string::npos) << result.Out;
     result = Join({"-V"});
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Out.substr(0, result.Out.find('\n')),
               "segmora-join (Segmora) " SEGMORA_VERSION);
 
     // After "--" a name that starts with "-" is a path.
-    result = Join({"--", Path("-out.nc"), Path("a.nc")});
+    result = Join({"-o", Path("-out.nc"), "--", Path("-in.nc")});
+    EXPECT_EQ(result.Status, 1) << "-in.nc is an input, and missing";
+    EXPECT_NE(result.Err.find("-in.nc は開けません"), std::string::npos) << result.Err;
+    WriteBytes(Path("-in.nc"), "O3\r\n");
+    result = Join({"-o", Path("-out.nc"), "--", Path("-in.nc")});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(ReadBytes(Path("-out.nc")), "O1\r\n");
+    EXPECT_EQ(ReadBytes(Path("-out.nc")), "O3\r\n");
+}
+
+// Every way of giving OUTPUT names the same file; "-" is the standard
+// output, which gets the joined text and leaves the folder as it was.
+TEST_F(JoinCommandTest, OutputIsGivenByOption) {
+    WriteBytes(Path("a.nc"), "O1\r\nA\r\n");
+    WriteBytes(Path("b.nc"), "%\r\nO2\nB\n");
+    const std::string joined = "%\r\nO1\r\nA\r\nO2\r\nB\r\n";
+    const std::vector<std::vector<std::string>> forms = {
+        {"-o", Path("OUT.NC")},
+        {"--output", Path("OUT.NC")},
+        {"--output=" + Path("OUT.NC")},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form[0]);
+        fs::remove(Path("OUT.NC"));
+        std::vector<std::string> args = {"--percent-head", Path("a.nc")};
+        args.insert(args.end(), form.begin(), form.end()); // after an input, too
+        args.push_back(Path("b.nc"));
+        const Result result = Join(args);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(ReadBytes(Path("OUT.NC")), joined);
+    }
+
+    fs::remove(Path("OUT.NC"));
+    const Files before = FilesIn();
+    Result result = Join({"--percent-head", "-o", "-", Path("a.nc"), Path("b.nc")});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, joined);
+    EXPECT_EQ(FilesIn(), before);
+
+    // A full standard output is a failed run, said so.
+    result = Wait(StartProgram(SEGMORA_JOIN, {"-o", "-", Path("a.nc")}, Folder.Path,
+                               [] { dup2(open("/dev/full", O_WRONLY), 1); }));
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "segmora-join: 標準出力に書き込めません (No space left on device)\n");
 }
 
 // The inputs, one after another, line by line: "%" lines left out, every
@@ -180,7 +236,7 @@ TEST_F(JoinCommandTest, LinesAreJoinedWithCrLfAndTapeMarksLeftOut) {
         fs::remove_all(Work);
         fs::create_directory(Work);
         std::vector<std::string> args = c.Options;
-        args.push_back(Path("OUT.NC"));
+        args.insert(args.end(), {"--output", Path("OUT.NC")});
         Files files;
         for (size_t k = 0; k < c.Inputs.size(); ++k) {
             const std::string name = "in" + std::to_string(k) + ".nc";
@@ -290,7 +346,7 @@ TEST_F(JoinCommandTest, RefusalsWriteNothing) {
         if (c.Prepare)
             c.Prepare(Work);
         const Files before = FilesIn();
-        std::vector<std::string> args;
+        std::vector<std::string> args = {"-o"}; // the first name is OUTPUT
         for (const std::string &name : c.Args)
             args.push_back(Path(name));
         const Result result = Join(args);
@@ -327,9 +383,9 @@ TEST_F(JoinCommandTest, AFailedWriteKeepsTheOldOutput) {
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
     };
-    check("out", Join({Path("out/OUT.NC"), Path("a.nc"), Path("b.nc")}, limited), {});
+    check("out", Join({"-o", Path("out/OUT.NC"), Path("a.nc"), Path("b.nc")}, limited), {});
     WriteBytes(Path("out/OUT.NC"), "the old output");
-    check("out", Join({Path("out/OUT.NC"), Path("a.nc"), Path("b.nc")}, limited),
+    check("out", Join({"-o", Path("out/OUT.NC"), Path("a.nc"), Path("b.nc")}, limited),
           {{"OUT.NC", "the old output"}});
 
     // A file system that really is full.
@@ -338,7 +394,7 @@ TEST_F(JoinCommandTest, AFailedWriteKeepsTheOldOutput) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno)
                      << "); only root can, and only where mounts are allowed";
     WriteBytes(Path("small/OUT.NC"), "the old output");
-    check("small", Join({Path("small/OUT.NC"), Path("a.nc"), Path("b.nc")}),
+    check("small", Join({"-o", Path("small/OUT.NC"), Path("a.nc"), Path("b.nc")}),
           {{"OUT.NC", "the old output"}});
     umount(Path("small").c_str());
 }
@@ -370,7 +426,7 @@ TEST_F(JoinCommandTest, SignalsStopTheJoinAndKeepTheOldOutput) {
         }
         fcntl(ends[1], F_SETFL, 0);
         const pid_t pid =
-            Start(SEGMORA_JOIN, {Path("OUT.NC"), Path("a.nc"), Path("b.nc")}, {}, ends[1]);
+            Start(SEGMORA_JOIN, {"-o", Path("OUT.NC"), Path("a.nc"), Path("b.nc")}, {}, ends[1]);
         close(ends[1]);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         const auto running = [pid] {
@@ -445,7 +501,7 @@ TEST_F(JoinCommandTest, SplitJoinSplitGivesTheSameFiles) {
 
         // The names sort as the programs came: the backup's order.
         args = c.JoinOptions;
-        args.push_back(Path("JOINED.NC"));
+        args.insert(args.end(), {"-o", Path("JOINED.NC")});
         for (const auto &[name, bytes] : programs)
             args.push_back(Path("first/" + name));
         const Result joined = Join(args, fewDescriptors);
@@ -489,7 +545,7 @@ TEST_F(JoinCommandTest, LargeInputsPassWithLittleMemory) {
         setrlimit(RLIMIT_AS, &limit);
 #endif
     };
-    const Result result = Join({Path("OUT.NC"), Path("LARGE.NC"), Path("TAIL.NC")}, limited);
+    const Result result = Join({"-o", Path("OUT.NC"), Path("LARGE.NC"), Path("TAIL.NC")}, limited);
     EXPECT_EQ(result.Status, 0) << result.Err;
     const std::string written = ReadBytes(Path("OUT.NC"));
     EXPECT_EQ(written.size(), joined.size());

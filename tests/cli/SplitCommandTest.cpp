@@ -104,24 +104,89 @@ std::string Programs(int count, std::map<std::string, std::string> *files = null
 
 const std::string Example = "%\r\nO1000\r\nG00 X0\r\nM30\r\nO2000\r\nM30\r\n%\r\n";
 
+// A usage error is one line naming the fault and where to read more.
 TEST_F(SplitCommandTest, BadUsageExitsTwo) {
-    const std::vector<std::vector<std::string>> cases = {{},
-                                                         {"only-one"},
-                                                         {"a", "b", "c"},
-                                                         {"--bogus", "a", "b"},
-                                                         {"--lead", "OX", "a", "b"},
-                                                         {"--lead", "", "a", "b"},
-                                                         {"--pause", "1s", "a", "b"},
-                                                         {"a", "--lead"},
-                                                         {"", "out"}};
-    for (const auto &args : cases) {
+    const std::string lead = "--lead には 1 文字を指定してください";
+    const std::string pause = "--pause には秒数を整数で指定してください";
+    const std::string arguments = "INPUT と OUTPUT_FOLDER を指定してください";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, arguments},
+        {{"only-one"}, arguments},
+        {{"a", "b", "c"}, arguments},
+        {{"", "out"}, arguments},
+        {{"--bogus", "a", "b"}, "不明なオプションです: --bogus"},
+        {{"--quiet=yes", "a", "b"}, "不明なオプションです: --quiet=yes"},
+        {{"--lead", "OX", "a", "b"}, lead},
+        {{"--lead", "", "a", "b"}, lead},
+        {{"--lead=", "a", "b"}, lead},
+        {{"--lead=OX", "a", "b"}, lead},
+        {{"a", "--lead"}, lead},
+        {{"--pause", "1s", "a", "b"}, pause},
+        {{"--pause=", "a", "b"}, pause},
+        {{"a", "b", "--pause"}, pause},
+    };
+    for (const auto &[args, fault] : cases) {
+        SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
         const Result result = Split(args);
-        EXPECT_EQ(result.Status, 2) << (args.empty() ? "(none)" : args[0]);
-        EXPECT_NE(result.Err.find("Usage"), std::string::npos);
+        EXPECT_EQ(result.Status, 2);
+        EXPECT_EQ(result.Err, "segmora-split: " + fault + " (詳しくは --help)\n");
+        EXPECT_EQ(result.Out, "");
     }
     const Result help = Split({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--percent-head"), std::string::npos);
+}
+
+// An option's value follows it as the next argument or after "=", alike.
+TEST_F(SplitCommandTest, OptionValuesTakeBothForms) {
+    WriteBytes(Path("JOB.NC"), "N1\r\nA\r\nN2\r\nB\r\n");
+    for (const std::vector<std::string> &form :
+         {std::vector<std::string>{"--lead", "n", "--pause", "0"},
+          std::vector<std::string>{"--lead=n", "--pause=0"}}) {
+        SCOPED_TRACE(form[0]);
+        fs::remove_all(Path("out"));
+        std::vector<std::string> args = form;
+        args.insert(args.end(), {"--quiet", "--create-folder", Path("JOB.NC"), Path("out")});
+        const Result result = Split(args);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(FilesIn("out"), (std::map<std::string, std::string>{{"N1.NC", "N1\r\nA\r\n"},
+                                                                      {"N2.NC", "N2\r\nB\r\n"}}));
+    }
+}
+
+// "-" is the standard input: divided as a file would be, its program files
+// without an extension, nothing left in $TMPDIR.
+TEST_F(SplitCommandTest, DashReadsTheStandardInput) {
+    fs::create_directories(Path("tmp"));
+    WriteBytes(Path("input"), Example);
+    fs::create_directory(Path("out"));
+    const pid_t pid = Start({"--list", "-", Path("out")}, Stdout::File, [this] {
+        dup2(open(Path("input").c_str(), O_RDONLY), 0);
+        setenv("TMPDIR", Path("tmp").c_str(), 1);
+    });
+    const Result result = Wait(pid);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "----- ﾛｸﾞ 標準（分割順）-----\nO1000\nO2000\n--- 分割 完了 ---\n");
+    const auto files = FilesIn("out");
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.count("List.log"), 1u);
+    EXPECT_EQ(files.at("O1000"), "O1000\r\nG00 X0\r\nM30\r\n");
+    EXPECT_EQ(files.at("O2000"), "O2000\r\nM30\r\n");
+    EXPECT_EQ(FileCount("tmp"), 0u);
+
+    // A pipe, which cannot be read twice, is read once into the file.
+    const Result piped = Wait(Start({"--quiet", "--dry-run", "-", Path("out")}, Stdout::File, [] {
+        int ends[2];
+        if (pipe(ends) != 0)
+            _exit(99);
+        const char text[] = "O7\r\nX\r\n";
+        if (write(ends[1], text, sizeof text - 1) < 0)
+            _exit(99);
+        close(ends[1]);
+        dup2(ends[0], 0);
+    }));
+    EXPECT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_EQ(piped.Out, Path("out") + "/O7\n");
 }
 
 TEST_F(SplitCommandTest, SplitsPrintsTheLogAndWritesListLog) {

@@ -1,23 +1,15 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix: the programs run from there, the
-# application-menu entry and the metainfo are valid, the icon and README are
-# where the program looks for them, the manual pages render without a
-# warning, the bash completions complete. Then cpack -G DEB from the build
-# tree: the package holds all of it and lintian reports no error and no
-# warning.
+# application-menu entry, the metainfo and the NC program type are valid, the
+# icon and the guide are where the program looks for them, the manual pages
+# render without a warning, the bash completions complete. The package
+# itself is package_test.sh's.
 #
-# A sanitizer build's package is built and checked but not given to lintian:
-# its programs need the sanitizer runtimes, which no distribution ships them
-# with, and lintian judges what would be shipped.
-#
-# Usage: install_test.sh BUILD_DIR VERSION SANITIZED CPACK
+# Usage: install_test.sh BUILD_DIR VERSION
 #   VERSION    the project's version, which every part must carry
-#   SANITIZED  1 for a sanitizer build, else 0
 set -euo pipefail
 build=$1
 version=$2
-sanitized=$3
-cpack=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix with blank"
@@ -28,10 +20,11 @@ need desktop-file-validate desktop-file-utils
 need appstreamcli appstream
 need groff groff-base
 need man man-db
-need dpkg-deb dpkg
+need update-mime-database shared-mime-info
+need xdg-mime xdg-utils
+need gio libglib2.0-bin
 [ -r /usr/share/bash-completion/bash_completion ] ||
   fail "bash completion is missing (Debian package bash-completion)"
-[ "$sanitized" = 1 ] || need lintian lintian
 export LC_ALL=C.UTF-8
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
@@ -45,7 +38,11 @@ for size in 16 24 32 48 64 128 256; do
 done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/segmora.svg" ] || fail "scalable icon"
 [ -s "$prefix/share/doc/segmora/README.md" ] || fail "README"
-[ -s "$prefix/share/doc/segmora/guide/index.html" ] || fail "the user's guide"
+[ -s "$prefix/share/segmora/guide/index.html" ] || fail "the user's guide"
+grep -qx 'Index: /usr/share/doc/segmora/guide/index.html' "$prefix/share/doc-base/segmora" ||
+  fail "the guide's doc-base entry"
+[ "$(readlink "$prefix/share/doc/segmora/guide")" = ../../segmora/guide ] &&
+  [ -s "$prefix/share/doc/segmora/guide/index.html" ] || fail "share/doc/segmora/guide"
 
 # segmora-split runs from the prefix, from another folder, and divides a file.
 cd "$work"
@@ -68,7 +65,7 @@ grep -q -- '--help' join-help.txt || fail "segmora-join --help printed no usage"
 "$prefix/bin/segmora-join" --version >version.txt || fail "segmora-join --version exit status $?"
 [ "$(head -n 1 version.txt)" = "segmora-join (Segmora) $version" ] ||
   fail "segmora-join --version printed: $(cat version.txt)"
-"$prefix/bin/segmora-join" --percent-head --percent-tail TAPE.NC out/O1000.NC out/O2000.NC ||
+"$prefix/bin/segmora-join" --percent-head --percent-tail -o TAPE.NC out/O1000.NC out/O2000.NC ||
   fail "segmora-join run exit status $?"
 [ "$(cat TAPE.NC)" = "$(printf '%%\r\nO1000\r\nG0 X1\r\nO2000\r\nG1 Y2\r\n%%\r')" ] ||
   fail "TAPE.NC: $(od -c TAPE.NC)"
@@ -78,6 +75,15 @@ for name in O1000 O2000; do
   cmp -s "out/$name.NC" "again/$name.NC" || fail "again/$name.NC differs from out/$name.NC"
 done
 
+# The window program answers --help and --version without a display.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/segmora" --help >segmora-help.txt ||
+  fail "segmora --help exit status $?"
+grep -q '^Usage: segmora ' segmora-help.txt || fail "segmora --help printed: $(cat segmora-help.txt)"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/segmora" --version >version.txt ||
+  fail "segmora --version exit status $?"
+[ "$(head -n 1 version.txt)" = "segmora (Segmora) $version" ] ||
+  fail "segmora --version printed: $(cat version.txt)"
+
 entry="$prefix/share/applications/org.segmora.segmora.desktop"
 [ -s "$entry" ] || fail "no application-menu entry"
 desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
@@ -86,6 +92,38 @@ grep -qx 'Icon=segmora' "$entry" || fail "Icon of $entry"
 # The window's class is the program's file name, not the entry's: this ties
 # the two together for the desktop.
 grep -qx 'StartupWMClass=segmora' "$entry" || fail "StartupWMClass of $entry"
+grep -qx 'MimeType=text/x-nc-program;' "$entry" || fail "MimeType of $entry"
+grep -q '^Comment\[ja\]=' "$entry" || fail "no Japanese comment in $entry"
+grep -q '^Keywords\[ja\]=' "$entry" || fail "no Japanese keywords in $entry"
+
+# The NC program type, as the desktop sees it once the package's MIME file
+# is in a data folder: NC programs by their names and heads, also under
+# NetCDF's ".nc" and in upper case; a NetCDF file keeps its own type.
+mime="$prefix/share/mime/packages/org.segmora.segmora.xml"
+[ -s "$mime" ] || fail "no MIME type file"
+mkdir -p "$work/data/mime/packages"
+cp "$mime" "$work/data/mime/packages/"
+XDG_DATA_HOME="$work/data" update-mime-database "$work/data/mime" >mime.log 2>&1 || { cat mime.log >&2; fail "update-mime-database"; }
+[ ! -s mime.log ] || { cat mime.log >&2; fail "update-mime-database warns"; }
+mkdir types
+printf '%%\r\nO1000\r\nG0 X1\r\n%%\r\n' >types/JOB.NC
+printf 'O1000\r\nG0 X1\r\n' >types/part.nc
+printf 'O1000\r\n' >types/prog.tap
+printf 'O1000\r\n' >types/prog.eia
+printf 'O1000\r\n' >types/prog.ncc
+printf 'O1000\r\n' >types/prog.nc1
+printf 'CDF\001\000\000\000\000' >types/data.nc
+# What xdg-mime says of a file as a GNOME desktop resolves it (gio, which
+# decides by content where two types share a name), with the system's types.
+filetype() {
+  XDG_DATA_HOME="$work/data" XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=GNOME \
+    DE=gnome xdg-mime query filetype "$1" 2>&1
+}
+for file in JOB.NC part.nc prog.tap prog.eia prog.ncc prog.nc1; do
+  [ "$(filetype "types/$file")" = text/x-nc-program ] ||
+    fail "xdg-mime types $file as $(filetype "types/$file")"
+done
+[ "$(filetype types/data.nc)" != text/x-nc-program ] || fail "a NetCDF file is typed an NC program"
 
 # The metainfo, with the menu entry it launches and the icons, as a software
 # centre reads them; every issue but a pedantic hint fails.
@@ -172,51 +210,9 @@ segmora-split --list |JOB.NC out
 segmora-split --lead O JOB.NC |out
 segmora-join |JOB.NC out
 segmora-join --percent-head TAPE.NC |JOB.NC out
+segmora-join -o |JOB.NC out
+segmora-join --output |JOB.NC out
 EOF
 cd "$work"
 
-# The Debian package, from the build tree, written outside it.
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >cpack.log 2>&1 ||
-  { cat cpack.log >&2; fail "cpack -G DEB"; }
-deb="$work/package/segmora_${version}_$(dpkg --print-architecture).deb"
-[ -s "$deb" ] || { ls "$work/package" >&2; fail "no package $deb"; }
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
-depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *"libqt6widgets6 (>= "* && $depends == *qt6-qpa-plugins* ]] ||
-  fail "Depends not computed from the programs: $depends"
-dpkg-deb -c "$deb" | awk '{ print $NF }' >contents.txt
-for file in bin/segmora bin/segmora-split bin/segmora-join share/man/man1/segmora.1.gz \
-  share/man/man1/segmora-split.1.gz share/man/man1/segmora-join.1.gz \
-  share/metainfo/org.segmora.segmora.metainfo.xml share/applications/org.segmora.segmora.desktop \
-  share/bash-completion/completions/segmora-split share/bash-completion/completions/segmora-join \
-  share/doc/segmora/copyright share/doc/segmora/changelog.gz; do
-  grep -qx "./usr/$file" contents.txt || fail "the package lacks /usr/$file"
-done
-mkdir unpacked
-dpkg-deb -x "$deb" unpacked
-doc=unpacked/usr/share/doc/segmora
-[ "$(head -n 1 "$doc/copyright")" = \
-  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
-  fail "the copyright file is not in Debian's machine-readable format"
-grep -qx 'License: GPL-3+' "$doc/copyright" || fail "the copyright file names no GPL-3+"
-gzip -dc "$doc/changelog.gz" >changelog
-[ "$(head -n 1 changelog)" = "segmora ($version) unstable; urgency=medium" ] ||
-  fail "changelog entry: $(head -n 1 changelog)"
-grep -q "^ -- $(dpkg-deb -f "$deb" Maintainer)  " changelog || fail "changelog signature: $(tail -n 1 changelog)"
-
-# An override must say why: every one follows a comment.
-overrides=unpacked/usr/share/lintian/overrides/segmora
-if [ -e "$overrides" ]; then
-  awk '/^#/ { why = 1; next } /^[[:space:]]*$/ { next } !why { exit 1 } { why = 0 }' "$overrides" ||
-    fail "a lintian override without a comment saying why"
-fi
-
-if [ "$sanitized" = 1 ]; then
-  echo "lintian not run: a sanitizer build's package is not one to ship (see the head of this test)"
-else
-  lintian --fail-on error,warning --tag-display-limit 0 "$deb" >lintian.txt 2>&1 ||
-    { cat lintian.txt >&2; fail "lintian: errors or warnings"; }
-  ! grep -E '^[EW]: ' lintian.txt || fail "lintian: errors or warnings"
-  cat lintian.txt
-fi
 echo "install test passed: $prefix"

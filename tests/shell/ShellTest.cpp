@@ -320,9 +320,9 @@ private slots:
         }
         const QString configured = QString::fromUtf8(SEGMORA_HOME_PAGE_VALUE);
         if (configured.isEmpty()) {
-            // This program runs from bin/ with a guide at ../share/doc/segmora.
+            // This program runs from bin/ with a guide at ../share/segmora.
             const QString guide = QFileInfo(QCoreApplication::applicationDirPath() +
-                                            QLatin1String("/../share/doc/segmora/guide/index.html"))
+                                            QLatin1String("/../share/segmora/guide/index.html"))
                                       .canonicalFilePath();
             QVERIFY(!guide.isEmpty());
             QCOMPARE(opened.back(), QUrl::fromLocalFile(guide));
@@ -339,7 +339,7 @@ private slots:
         const QString executable = MakeExecutable(QStringLiteral("prefix/bin/segmora"));
         QVERIFY(homePageUrl(executable).isEmpty());
         const QString guide =
-            Home->path() + QLatin1String("/prefix/share/doc/segmora/guide/index.html");
+            Home->path() + QLatin1String("/prefix/share/segmora/guide/index.html");
         WriteFile(guide, "x");
         QCOMPARE(homePageUrl(executable), QUrl::fromLocalFile(guide));
     }
@@ -389,6 +389,11 @@ private slots:
         QVERIFY2(informative.startsWith(QString::fromUtf8(SEGMORA_ABOUT_NOTICE_VALUE) +
                                         QLatin1Char('\n')),
                  qPrintable(informative));
+        QVERIFY2(
+            informative.contains(QStringLiteral("Copyright (C) 2026 The Segmora developers\n")),
+            qPrintable(informative));
+        for (const char *part : {"GNU GPL", "バージョン 3 またはそれ以降", "無保証"})
+            QVERIFY2(informative.contains(QString::fromUtf8(part)), part);
         QCOMPARE(parent, &owner);
         QVERIFY(hasIcon);
         QVERIFY(owner.findChildren<QMessageBox *>().isEmpty()); // freed when closed
