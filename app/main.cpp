@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
         // The viewer, the log printer and the file-types dialog are created
         // after the main window, in that order, as their windows join the
         // program.
-        segmora::MainWindow mainWindow(segmora::SettingsPath(executable), app.arguments());
+        segmora::MainWindow mainWindow(segmora::PrepareSettingsFile(executable), app.arguments());
         // The settings and help menus' shell commands.
         mainWindow.plugins.desktopShortcut = [&] {
             segmora::makeDesktopLauncher(segmora::fromNative(executable));
