@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
     try {
         segmora::SignalCloser closer;
         app.setWindowIcon(segmora::programIcon());
-        segmora::ProgramWindows windows(segmora::SettingsPath(executable), app.arguments(),
+        segmora::ProgramWindows windows(segmora::PrepareSettingsFile(executable), app.arguments(),
                                         executable);
         segmora::MainWindow &mainWindow = windows.mainWindow();
         QObject::connect(&closer, &segmora::SignalCloser::closeRequested, &mainWindow,

@@ -15,6 +15,21 @@
 
 namespace segmora {
 
+namespace {
+
+// What a failed write to standard output says.
+constexpr const char *CannotWriteStandardOutput = "標準出力に書き込めません";
+
+bool OutputClosed = false;
+
+bool IsTerminal(int fd) {
+    // Asked once per descriptor: the answer does not change during a run.
+    static const bool terminal[3] = {isatty(0) == 1, isatty(1) == 1, isatty(2) == 1};
+    return fd >= 0 && fd <= 2 && terminal[fd];
+}
+
+} // namespace
+
 volatile std::sig_atomic_t StopSignal = 0;
 
 extern "C" void OnStopSignal(int signal) {
@@ -35,13 +50,58 @@ void CatchStopSignals() {
 }
 
 void OpenStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
             open("/dev/null", O_RDWR); // takes the lowest free descriptor: fd
+            if (fd == STDOUT_FILENO)
+                OutputClosed = true;
+        }
+    }
+}
+
+bool StandardOutputWasClosed() {
+    return OutputClosed;
+}
+
+void StandardOutputError(int error) {
+    Error(WithReason(CannotWriteStandardOutput, std::strerror(error)));
+}
+
+std::string EscapeControls(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    const auto escape = [&shown](unsigned char byte) {
+        shown += '\\';
+        shown += static_cast<char>('0' + (byte >> 6));
+        shown += static_cast<char>('0' + ((byte >> 3) & 7));
+        shown += static_cast<char>('0' + (byte & 7));
+    };
+    for (size_t k = 0; k < text.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(text[k]);
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) {
+            escape(byte);
+        } else if (byte == 0xC2 && k + 1 < text.size() &&
+                   static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[k + 1]) <= 0x9F) {
+            // U+0080 to U+009F in UTF-8. A CP932 text never holds these two
+            // bytes together as its characters: 0xC2 is a one-byte character
+            // there, and a CP932 text converted to UTF-8 has no C1 controls.
+            escape(byte);
+            escape(static_cast<unsigned char>(text[++k]));
+        } else {
+            shown += text[k];
+        }
+    }
+    return shown;
+}
+
+std::string ForOutput(std::string_view text, int fd) {
+    return IsTerminal(fd) ? EscapeControls(text) : std::string(text);
 }
 
 void Error(const std::string &message) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
+    const std::string line = std::string(ProgramName) + ": " + message;
+    std::fprintf(stderr, "%s\n", ForOutput(line, STDERR_FILENO).c_str());
 }
 
 void Error(const FileError &error) {
@@ -121,8 +181,23 @@ std::string VersionText() {
 }
 
 int PrintToStandardOutput(const std::string &text) {
+    if (OutputClosed) {
+        StandardOutputError(EBADF);
+        return ExitFailed;
+    }
+    errno = 0;
     std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitCompleted : ExitFailed;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return ExitCompleted;
+    StandardOutputError(errno != 0 ? errno : EIO);
+    return ExitFailed;
+}
+
+std::string WhyNotText(const InputText &text) {
+    if (text.NulPosition() == 0)
+        return {};
+    return "NUL (0x00) at byte " + std::to_string(text.NulPosition()) + " with data after it, " +
+           std::to_string(text.BytesNotRead()) + " bytes from there on: UTF-16, or no text";
 }
 
 std::string WhyNotReadable(const std::string &input) {

@@ -45,12 +45,9 @@ const char *const Usage =
 // The command line's own messages; "%s" is a path.
 namespace clitexts {
 constexpr const char *CannotReadToEnd = "ファイル %s を最後まで読み込めません";
-// The text of an input ended at a NUL byte while other bytes follow it: %1
-// the NUL's position (from 1), %2 the bytes from there to the end.
-constexpr const char *InputCutAtNul =
-    "警告: 入力ファイル %s は %1 バイト目の NUL (0x00) で終わるものとして読み込みました。\n"
-    "その後の %2 バイトは書き込んでいません。";
 constexpr const char *CannotWriteOutput = "標準出力に書き込めません";
+// An input that is no text to join (WhyNotText tells why).
+constexpr const char *NotText = "ファイル %s はテキストファイルではありません";
 constexpr const char *OutOfMemory = "メモリが足りません";
 } // namespace clitexts
 
@@ -195,12 +192,8 @@ InputEnd AddInput(const std::string &path, ProgramWriter &writer) {
         throw FileError(WithPath(clitexts::CannotReadToEnd, path), path,
                         "read error, or the file shrank while it was read");
     text.TakeEndFrom(cursor);
-    if (text.NulPosition() != 0) {
-        std::string warning = WithPath(clitexts::InputCutAtNul, path);
-        warning.replace(warning.find("%1"), 2, std::to_string(text.NulPosition()));
-        warning.replace(warning.find("%2"), 2, std::to_string(text.BytesNotRead()));
-        Error(warning);
-    }
+    if (const std::string reason = WhyNotText(text); !reason.empty())
+        throw FileError(WithPath(clitexts::NotText, path), path, reason);
     return InputEnd::Read;
 }
 

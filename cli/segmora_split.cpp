@@ -89,7 +89,6 @@ constexpr const char *Warning = "警告: ";
 constexpr const char *CreatedAgain =
     "警告: 次のファイルは同じ名前で再び作成され、先のプログラムは後のプログラムで置き換えられました"
     " (--number で全てのプログラムを残せます):\n";
-constexpr const char *CannotWriteLog = "標準出力に書き込めません";
 constexpr const char *OutOfMemory = "メモリが足りません";
 } // namespace clitexts
 
@@ -196,10 +195,16 @@ int ParseArguments(int argc, char **argv, Options &options) {
 // closed pipe (EPIPE) also stops the run, as a signal would.
 class LogOutput {
 public:
+    // One line of text from the input or about it: escaped on a terminal.
     void Line(const std::string &text) {
         if (Failed)
             return;
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (StandardOutputWasClosed()) {
+            Fail(EBADF);
+            return;
+        }
+        const std::string shown = ForOutput(text, STDOUT_FILENO);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
         Check();
     }
@@ -304,7 +309,7 @@ public:
         ClearProgress();
         std::fputs(("segmora-split: " + std::string(clitexts::CreatedAgain)).c_str(), stderr);
         for (const std::string &path : paths)
-            std::fprintf(stderr, "  %s\n", MessagePath(path).c_str());
+            std::fprintf(stderr, "  %s\n", ForOutput(MessagePath(path), STDERR_FILENO).c_str());
     }
     void InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &text) override {
         ClearProgress();
@@ -476,7 +481,7 @@ int main(int argc, char **argv) {
     if (!log.Close()) {
         if (log.BrokenPipe())
             return status == ExitCompleted || status == ExitNoProgram ? ExitBrokenPipe : status;
-        Error(WithReason(clitexts::CannotWriteLog, std::strerror(log.Error())));
+        StandardOutputError(log.Error());
         return status == ExitCompleted || status == ExitNoProgram ? ExitFailed : status;
     }
     return status;

@@ -484,9 +484,17 @@ void MainWindow::startDivision() {
         // was, and the error is shown.
         runHost.flushDisplay();
         runHost.restoreAfterFailure();
-        // Shown also when a close request is waiting: a program that could
-        // not be written is never passed over in silence.
-        Prompt::standardError(this, QString::fromUtf8(error.what()));
+        // Said also when a close request is waiting: a program that could
+        // not be written is never passed over in silence. The system's close
+        // (a signal, the session's end) may have nobody to answer a box, and
+        // a box would hold the program open: standard error then, as for a
+        // failed save at such a close. A close request that comes while the
+        // box is shown closes it (closeEvent).
+        const QString message = QString::fromUtf8(error.what());
+        if (runHost.closeRequestWaiting() && systemClose)
+            consoleReport(Prompt::standardErrorText(message));
+        else
+            Prompt::standardError(this, message);
     }
     if (runHost.closeRequestWaiting()) {
         runHost.closeHandled();

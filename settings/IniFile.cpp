@@ -1,5 +1,7 @@
 #include "settings/IniFile.h"
 
+#include <algorithm>
+
 namespace segmora {
 namespace {
 
@@ -128,8 +130,13 @@ void IniFile::Remove(std::string_view section, std::string_view key) {
     const size_t header = FindSection(section);
     if (header == npos)
         return;
-    for (size_t at = FindKey(header, key); at != npos; at = FindKey(header, key))
-        Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(at));
+    // One pass over the section, however many lines the key has (a file
+    // can hold it thousands of times).
+    const auto begin = Lines.begin() + static_cast<std::ptrdiff_t>(header + 1);
+    const auto end = Lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header));
+    const auto kept = std::remove_if(
+        begin, end, [&](const Line &line) { return line.IsKey && SameName(line.Key, key); });
+    Lines.erase(kept, end);
 }
 
 std::string IniFile::Text() const {

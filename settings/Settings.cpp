@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -341,19 +342,75 @@ std::string HomeFolder() {
     return folder.empty() ? "/" : folder;
 }
 
-std::string SettingsPath(const std::string &executablePath) {
+namespace {
+
+struct SettingsCandidates {
+    std::string Beside; // the file beside the executable
+    std::string Own;    // the user's own file in the configuration folder
+    bool UseBeside = false;
+};
+
+bool IsSystemFolder(const std::string &folder, const SettingsPlaces &places) {
+    for (const std::string &system : places.SystemFolders) {
+        const std::string prefix = WithoutTrailingSeparator(system);
+        if (folder == prefix || folder.rfind(prefix + "/", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+SettingsCandidates FindSettingsFile(const std::string &executablePath,
+                                    const SettingsPlaces &places) {
     const std::string folder = ExtractFilePath(executablePath);
     const std::string name = executablePath.substr(folder.size());
     const std::string fileName = name.substr(0, name.size() - ExtractFileExt(name).size()) + ".INI";
-    const std::string beside = folder + fileName;
-    struct stat info;
-    if (::stat(beside.c_str(), &info) == 0 ||
-        ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0)
-        return beside;
+    SettingsCandidates found;
+    found.Beside = folder + fileName;
+    const std::string folderPath =
+        folder.empty() ? "." : (folder == "/" ? folder : WithoutTrailingSeparator(folder));
+    struct stat folderInfo;
+    struct stat fileInfo;
+    // A copy of the user's own: a folder the user owns, outside the system
+    // folders. Its file is used when it can be written, or made there.
+    if (::stat(folderPath.c_str(), &folderInfo) == 0 && folderInfo.st_uid == places.User &&
+        !IsSystemFolder(folderPath, places)) {
+        if (::stat(found.Beside.c_str(), &fileInfo) == 0)
+            found.UseBeside = ::access(found.Beside.c_str(), W_OK) == 0;
+        else
+            found.UseBeside = ::access(folderPath.c_str(), W_OK) == 0;
+    }
     const char *config = std::getenv("XDG_CONFIG_HOME");
     const std::string configFolder =
         IsAbsolute(config) ? WithoutTrailingSeparator(config) : HomeFolder() + "/.config";
-    return configFolder + "/segmora/" + fileName;
+    found.Own = configFolder + "/segmora/" + fileName;
+    return found;
+}
+
+} // namespace
+
+std::string SettingsPath(const std::string &executablePath, const SettingsPlaces &places) {
+    const SettingsCandidates found = FindSettingsFile(executablePath, places);
+    return found.UseBeside ? found.Beside : found.Own;
+}
+
+std::string PrepareSettingsFile(const std::string &executablePath, const SettingsPlaces &places) {
+    const SettingsCandidates found = FindSettingsFile(executablePath, places);
+    if (found.UseBeside)
+        return found.Beside;
+    struct stat info;
+    if (::lstat(found.Own.c_str(), &info) != 0 && errno == ENOENT) {
+        if (const std::optional<std::string> seed = ReadWholeFile(found.Beside)) {
+            try {
+                const std::string folder = ExtractFileDir(found.Own);
+                if (!folder.empty() && !FolderExists(folder))
+                    CreateFolderPath(folder);
+                WriteFileAtomically(found.Own, *seed, LinkPolicy::Follow);
+            } catch (const std::exception &) {
+                // Left missing: see the header.
+            }
+        }
+    }
+    return found.Own;
 }
 
 SettingsFields DefaultSettings() {

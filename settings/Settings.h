@@ -3,6 +3,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
 
 #include "engine/RunRequest.h"
 
@@ -61,10 +64,32 @@ std::string HomeFolder();
 // with mask "*.*", the numbers as initialised above.
 SettingsFields DefaultSettings();
 
+// Where settings files may lie: the folders programs are installed in for
+// every user, and the user the settings are for. A seam for tests; the
+// defaults are the system's.
+struct SettingsPlaces {
+    // A folder is a system folder when it is one of these or lies below one.
+    std::vector<std::string> SystemFolders = {"/usr", "/bin", "/sbin", "/opt", "/usr/local"};
+    // The running user (effective user id).
+    uid_t User = ::geteuid();
+};
+
 // The settings file for an executable: its path with the extension replaced
-// by ".INI" when that folder is writable or the file exists; otherwise
+// by ".INI" for a copy the user keeps in a folder of their own (owned by the
+// user, not a system folder), when that folder is writable or the file is
+// already there and writable; otherwise
 // $XDG_CONFIG_HOME/segmora/<executable file name>.INI (default ~/.config).
-std::string SettingsPath(const std::string &executablePath);
+// So a program in a system folder never gets a file beside itself, not even
+// run as root, and one user's settings never become every user's.
+std::string SettingsPath(const std::string &executablePath, const SettingsPlaces &places = {});
+
+// The settings file SettingsPath chooses, made ready: when that is the
+// user's own file, it does not exist yet and a file lies beside the
+// executable, it is first made as a copy of that file, so the user starts
+// from the settings found there. A copy that fails leaves the file missing
+// (the defaults are loaded; the save at close reports what is wrong).
+std::string PrepareSettingsFile(const std::string &executablePath,
+                                const SettingsPlaces &places = {});
 
 // Reads every key (missing file or bad values give the defaults; never
 // fails) into fields and position.

@@ -224,12 +224,11 @@ TEST_F(JoinCommandTest, LinesAreJoinedWithCrLfAndTapeMarksLeftOut) {
         {"a \"%\" line at the head only", {"--percent-head"}, {"O1\r\n", "%"}, "%\r\nO1\r\n", ""},
         {"a \"%\" line at the end only", {"--percent-tail"}, {"O1"}, "O1\r\n%\r\n", ""},
         {"nothing but tape marks: an empty output", {}, {"", "%\r\n"}, "", ""},
-        {"an input's text ends at its first NUL byte, and that is said",
+        {"NUL bytes padding an input's end are no data",
          {},
-         {"O1\r\nA\0B\r\nC\r\n"s, "O2\r\n"},
-         "O1\r\nA\r\nO2\r\n",
-         "6 バイト目の NUL (0x00) で終わるものとして読み込みました。\nその後の 7 バイトは書き込んで"
-         "いません。\n"},
+         {"O1\r\n\0\0\0"s, "O2"},
+         "O1\r\nO2\r\n",
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -323,6 +322,28 @@ TEST_F(JoinCommandTest, RefusalsWriteNothing) {
          fifo,
          {"OUT.NC", "a.nc", "fifo"},
          {"fifo は開けません (not a regular file)"}},
+        // The text check of segmora-split: no text but up to a NUL byte,
+        // with data after it.
+        {"an input in UTF-16 with a byte-order mark",
+         [](const fs::path &work) {
+             WriteBytes(work / "u16.nc", "\xFF\xFEO\0"
+                                         "1\0\r\0\n\0"s);
+         },
+         {"OUT.NC", "a.nc", "u16.nc"},
+         {"segmora-join: ファイル %/u16.nc はテキストファイルではありません (NUL (0x00) at byte 4 "
+          "with data after it, 7 bytes from there on: UTF-16, or no text)\n"}},
+        {"an input in UTF-16 without a mark, big-endian",
+         [](const fs::path &work) {
+             WriteBytes(work / "u16.nc", "\0O\0"
+                                         "1\0\r\0\n"s);
+         },
+         {"OUT.NC", "u16.nc", "b.nc"},
+         {"u16.nc はテキストファイルではありません (NUL (0x00) at byte 1 "}},
+        {"an input with data after a NUL byte",
+         [](const fs::path &work) { WriteBytes(work / "nul.nc", "O3\r\nA\0B\r\nC\r\n"s); },
+         {"OUT.NC", "a.nc", "nul.nc", "b.nc"},
+         {"nul.nc はテキストファイルではありません (NUL (0x00) at byte 6 with data after it, 7 "
+          "bytes from there on"}},
         {"every input that cannot be read is named",
          {},
          {"OUT.NC", "missing.nc", "a.nc", "outside"},
@@ -400,53 +421,88 @@ TEST_F(JoinCommandTest, AFailedWriteKeepsTheOldOutput) {
 }
 
 // Whether the process sleeps in a write to a full pipe.
-bool BlockedOnPipe(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
-    std::string where;
-    std::getline(in, where);
-    return where.find("pipe_write") != std::string::npos;
-}
-
 // Each signal that ends a run stops the join midway: the output begun is
-// dropped, OUTPUT stays as it was, and the status names the signal. The
-// join is held midway by its standard error, a full pipe: the warning about
-// the first input's NUL byte cannot be written until the pipe is read.
+// dropped, OUTPUT stays as it was, and the status names the signal. The join
+// is stopped (SIGSTOP) while its output holds less than half of the first,
+// large input, so lines of it are still to come; the signal is then sent and
+// the join let go on.
 TEST_F(JoinCommandTest, SignalsStopTheJoinAndKeepTheOldOutput) {
-    WriteBytes(Path("a.nc"), "O1\r\nA\r\n\0data after the text\r\n"s);
+    std::string large;
+    while (large.size() < (std::size_t{32} << 20))
+        large += "G01 X100.000 Y200.000 Z-5.000 F1200\r\n";
+    WriteBytes(Path("a.nc"), large);
     WriteBytes(Path("b.nc"), "O2\r\nB\r\n");
     WriteBytes(Path("OUT.NC"), "the old output");
     const Files before = FilesIn();
+    struct stat inputInfo {};
+    ASSERT_EQ(stat(Path("a.nc").c_str(), &inputInfo), 0);
+    // The bytes the join has written so far: the size of the file it has
+    // open in the work folder that is none of its inputs (its output, still
+    // without a name); -1 while there is none.
+    const auto written = [&](pid_t pid) -> long long {
+        const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        std::error_code error;
+        for (const auto &entry : fs::directory_iterator(fds, error)) {
+            struct stat info {};
+            if (stat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+                info.st_ino == inputInfo.st_ino || info.st_dev != inputInfo.st_dev)
+                continue;
+            const std::string target = fs::read_symlink(entry.path(), error).string();
+            if (target.rfind(Work.string() + "/", 0) == 0 && target != Path("b.nc"))
+                return info.st_size;
+        }
+        return -1;
+    };
+    const long long half = static_cast<long long>(large.size() / 2);
     for (const auto &[signal, status] :
          {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(strsignal(signal));
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        fcntl(ends[1], F_SETFL, O_NONBLOCK);
-        while (write(ends[1], "x", 1) == 1) {
+        bool held = false;
+        Result result;
+        // A fast machine may write half the input between two looks: tried
+        // again then.
+        for (int attempt = 0; attempt < 20 && !held; ++attempt) {
+            const pid_t pid = Start(SEGMORA_JOIN, {"-o", Path("OUT.NC"), Path("a.nc"), Path("b.nc")});
+            for (;;) {
+                const long long bytes = written(pid);
+                if (bytes > half)
+                    break;
+                if (bytes > 0) {
+                    kill(pid, SIGSTOP);
+                    const long long stopped = written(pid);
+                    held = stopped > 0 && stopped < half;
+                    break;
+                }
+                siginfo_t info{};
+                if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                        0 &&
+                    info.si_pid != 0)
+                    break;
+            }
+            kill(pid, held ? signal : SIGKILL);
+            kill(pid, SIGCONT);
+            result = Wait(pid);
         }
-        fcntl(ends[1], F_SETFL, 0);
-        const pid_t pid =
-            Start(SEGMORA_JOIN, {"-o", Path("OUT.NC"), Path("a.nc"), Path("b.nc")}, {}, ends[1]);
-        close(ends[1]);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        const auto running = [pid] {
-            siginfo_t info{};
-            return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                   info.si_pid == 0;
-        };
-        while (!BlockedOnPipe(pid) && running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const bool held = BlockedOnPipe(pid);
-        kill(pid, held ? signal : SIGKILL);
-        char drained[4096];
-        while (read(ends[0], drained, sizeof drained) > 0) {
-        }
-        close(ends[0]);
-        const Result result = Wait(pid);
-        ASSERT_TRUE(held) << "the join never came to its warning; status " << result.Status;
+        ASSERT_TRUE(held) << "the join was never caught midway";
         EXPECT_EQ(result.Status, status);
         EXPECT_EQ(FilesIn(), before);
     }
+}
+
+// With standard output closed, what has something to print fails as
+// coreutils do; a join prints nothing there and needs none.
+TEST_F(JoinCommandTest, AClosedStandardOutputFailsOnlyWhatPrints) {
+    const auto closed = [] { close(1); };
+    for (const char *option : {"--version", "--help"}) {
+        SCOPED_TRACE(option);
+        const Result result = Join({option}, closed);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Err, "segmora-join: 標準出力に書き込めません (Bad file descriptor)\n");
+    }
+    WriteBytes(Path("a.nc"), "O1\r\n");
+    const Result result = Join({"-o", Path("OUT.NC"), Path("a.nc")}, closed);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadBytes(Path("OUT.NC")), "O1\r\n");
 }
 
 // A controller's backup split, the programs joined again and the result

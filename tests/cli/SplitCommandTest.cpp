@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <pty.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -445,10 +446,21 @@ TEST_F(SplitCommandTest, TheLogReachesStandardOutputOrTheRunFails) {
     WriteBytes(Path("JOB.NC"), Programs(600, &expected));
     fs::create_directory(Path("out"));
 
-    // Closed: the log goes nowhere rather than into an output file.
+    // Closed: the log goes nowhere rather than into an output file, and that
+    // is an error; with --quiet nothing is printed, so nothing is lost.
     Result result = Split({Path("JOB.NC"), Path("out")}, Stdout::Closed);
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "segmora-split: 標準出力に書き込めません (Bad file descriptor)\n");
+    EXPECT_EQ(FilesIn("out"), expected);
+    fs::remove_all(Path("out"));
+    fs::create_directory(Path("out"));
+    result = Split({"--quiet", Path("JOB.NC"), Path("out")}, Stdout::Closed);
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(FilesIn("out"), expected);
+    // The file names of a dry run are printed also with --quiet.
+    result = Split({"--quiet", "--dry-run", Path("JOB.NC"), Path("out2")}, Stdout::Closed);
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_FALSE(fs::exists(Path("out2")));
 
     // On a full device: the files are written, the lost log is an error.
     fs::remove_all(Path("out"));
@@ -457,6 +469,45 @@ TEST_F(SplitCommandTest, TheLogReachesStandardOutputOrTheRunFails) {
     EXPECT_EQ(result.Status, 1);
     EXPECT_NE(result.Err.find("標準出力に書き込めません"), std::string::npos) << result.Err;
     EXPECT_EQ(FilesIn("out"), expected);
+}
+
+// Text from the input reaches a terminal with its control characters
+// escaped, so a program line cannot retitle or clear the terminal; a file
+// or a pipe gets the bytes as they are.
+TEST_F(SplitCommandTest, ControlCharactersReachATerminalEscaped) {
+    const std::string hostile = "O\x1b]0;PWNED\x07\x1b[2J(X)";
+    WriteBytes(Path("JOB.NC"), hostile + "\r\nM30\r\nO試作\xC2\x9B"
+                                         "1\r\nM30\r\n");
+    fs::create_directory(Path("out"));
+    const std::vector<std::string> args = {"--dry-run", Path("JOB.NC"), Path("out")};
+
+    int terminal = -1;
+    int device = -1;
+    ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = StartProgram(SEGMORA_SPLIT, args, Folder.Path, [&] {
+        dup2(device, 1);
+        dup2(device, 2);
+    });
+    close(device);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<size_t>(got));
+    close(terminal);
+    const Result onTerminal = WaitForProgram(pid, Folder.Path);
+    EXPECT_EQ(onTerminal.Status, 0) << shown;
+    EXPECT_NE(shown.find("O\\033]0;PWNED\\007\\033[2J(X)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("O試作\\302\\2331"), std::string::npos) << shown;
+    for (const char *control : {"\x1b", "\x07", "\xC2\x9B"})
+        EXPECT_EQ(shown.find(control), std::string::npos) << shown;
+
+    const Result inFiles = Split(args);
+    EXPECT_EQ(inFiles.Status, 0) << inFiles.Err;
+    EXPECT_NE(inFiles.Out.find(hostile + "\n"), std::string::npos) << inFiles.Out;
+    EXPECT_NE(inFiles.Out.find("O試作\xC2\x9B"
+                               "1\n"),
+              std::string::npos)
+        << inFiles.Out;
 }
 
 // Names in the output folder that the run must not write through or over.

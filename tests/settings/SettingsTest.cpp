@@ -314,6 +314,24 @@ TEST_F(SettingsFile, APlainValueDropsAnEarlierExactForm) {
     EXPECT_EQ(ReadBytes(Ini).find("DirPath.UTF-8"), std::string::npos);
 }
 
+// Stale exact forms, however many (a file grown by hand or by a fault), all
+// go in one save, and the lines around them stay. Removing them one at a time
+// from the start took minutes for this many.
+TEST(SettingsText, ManyStaleExactFormsAllGoInOneSave) {
+    std::string old = "[Main]\r\n;before\r\n";
+    for (int k = 0; k < 120000; ++k)
+        old += "DirPath.UTF-8=/stale\r\n";
+    old += ";after\r\n[View]\r\nDirPath.UTF-8=/other\r\n";
+    SettingsFields fields = DefaultSettings();
+    fields.LastInputFolder = "/srv";
+    const std::string text = SettingsText(old, fields, {});
+    EXPECT_EQ(text.find("/stale"), std::string::npos);
+    EXPECT_NE(text.find(";before\r\n"), std::string::npos);
+    EXPECT_NE(text.find(";after\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[View]\r\nDirPath.UTF-8=/other\r\n"), std::string::npos);
+    EXPECT_NE(text.find("DirPath=/srv\r\n"), std::string::npos);
+}
+
 TEST_F(SettingsFile, UnchangedStringsKeepTheirBytes) {
     // 0xED40 and 0xFA5C are two codes of one character; 0x80 is no CP932.
     const std::string text = LoadAndSave("[Main]\r\nDirPath=/\x80\xA0x\r\n"
@@ -454,6 +472,97 @@ TEST_F(SettingsFile, PathInTheConfigFolderOtherwise) {
     EXPECT_EQ(SettingsPath(exe), "/home/tester/.config/segmora/segmora.INI");
     ::setenv("XDG_CONFIG_HOME", "/xdg/", 1);
     EXPECT_EQ(SettingsPath(exe), "/xdg/segmora/segmora.INI");
+}
+
+// Where the settings of an executable in Folder/bin go. Folder/bin stands in
+// for a system folder when listed as one; "root" is the user who owns and can
+// write a system folder, as root does /usr/bin.
+struct PlaceCase {
+    const char *Name;
+    bool SystemFolder;      // Folder/bin is listed as a system folder
+    bool OwnedByUser;       // the running user owns Folder/bin
+    bool FolderWritable;    // Folder/bin can be written
+    const char *BesideFile; // nullptr: none; "rw" or "r": its permissions
+    bool Beside;            // the file beside the executable is used
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *out) {
+    *out << c.Name;
+}
+
+class SettingsPlace : public SettingsFile, public testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(SettingsPlace, BesideOnlyForTheUsersOwnCopy) {
+    const PlaceCase &c = GetParam();
+    if (::geteuid() == 0 && (!c.FolderWritable || (c.BesideFile && c.BesideFile[1] == '\0')))
+        GTEST_SKIP() << "root can write anything";
+    ::setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
+    const fs::path bin = Folder / "bin";
+    fs::create_directory(bin);
+    const std::string beside = (bin / "segmora.INI").string();
+    const std::string own = (Folder / "config" / "segmora" / "segmora.INI").string();
+    if (c.BesideFile) {
+        WriteBytes(beside, "[Main]\r\nOP4=1\r\n");
+        if (c.BesideFile[1] == '\0')
+            fs::permissions(beside, fs::perms::owner_read);
+    }
+    SettingsPlaces places;
+    places.SystemFolders = {"/usr", "/bin", "/opt"};
+    if (c.SystemFolder)
+        places.SystemFolders.push_back(bin.string() + "/");
+    places.User = c.OwnedByUser ? ::geteuid() : ::geteuid() + 1;
+    if (!c.FolderWritable)
+        fs::permissions(bin, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string executable = (bin / "segmora").string();
+
+    EXPECT_EQ(SettingsPath(executable, places), c.Beside ? beside : own);
+    EXPECT_EQ(PrepareSettingsFile(executable, places), c.Beside ? beside : own);
+    // Nothing is ever made beside the executable.
+    EXPECT_EQ(fs::exists(beside), c.BesideFile != nullptr);
+    if (!c.Beside) {
+        // The user's own file starts from the one beside the executable.
+        EXPECT_EQ(fs::exists(own), c.BesideFile != nullptr);
+        if (c.BesideFile) {
+            EXPECT_EQ(ReadBytes(own), "[Main]\r\nOP4=1\r\n");
+            // Once there, it is the user's: never seeded again.
+            WriteBytes(own, "[Main]\r\nOP4=0\r\n");
+            PrepareSettingsFile(executable, places);
+            EXPECT_EQ(ReadBytes(own), "[Main]\r\nOP4=0\r\n");
+        }
+    }
+    fs::permissions(bin, fs::perms::owner_all);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsPlace,
+    testing::Values(PlaceCase{"OwnWritableFolder", false, true, true, nullptr, true},
+                    PlaceCase{"OwnFolderWithItsFile", false, true, true, "rw", true},
+                    PlaceCase{"ReadOnlyOwnFolderWithAWritableFile", false, true, false, "rw", true},
+                    PlaceCase{"ReadOnlyOwnFolderWithoutAFile", false, true, false, nullptr, false},
+                    PlaceCase{"AFileTheUserCannotWrite", false, true, true, "r", false},
+                    PlaceCase{"SomebodyElsesFolder", false, false, true, nullptr, false},
+                    PlaceCase{"SomebodyElsesFolderWithAFile", false, false, true, "rw", false},
+                    PlaceCase{"SystemFolderAsRoot", true, true, true, nullptr, false},
+                    PlaceCase{"SystemFolderAsRootWithAFile", true, true, true, "rw", false}),
+    [](const testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.Name); });
+
+TEST_F(SettingsFile, SystemFoldersAndAllBelowThemAreSystemFolders) {
+    ::setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    SettingsPlaces places;
+    places.SystemFolders = {Folder.string()};
+    fs::create_directories(Folder / "local" / "bin");
+    EXPECT_EQ(SettingsPath((Folder / "local" / "bin" / "segmora").string(), places),
+              "/xdg/segmora/segmora.INI");
+    // A folder that only starts with the same letters is not below it.
+    const fs::path sibling = Folder.string() + "-sibling";
+    fs::create_directory(sibling);
+    EXPECT_EQ(SettingsPath((sibling / "segmora").string(), places),
+              (sibling / "segmora.INI").string());
+    fs::remove_all(sibling);
+    // The real list holds the folders programs are installed in.
+    EXPECT_EQ(SettingsPath("/usr/bin/segmora"), "/xdg/segmora/segmora.INI");
+    EXPECT_EQ(SettingsPath("/usr/local/bin/segmora"), "/xdg/segmora/segmora.INI");
+    EXPECT_EQ(SettingsPath("/opt/segmora/segmora"), "/xdg/segmora/segmora.INI");
 }
 
 TEST_F(SettingsFile, HomeFolderWithoutTrailingSlash) {
