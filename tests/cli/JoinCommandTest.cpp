@@ -172,7 +172,7 @@ TEST_F(JoinCommandTest, LinesAreJoinedWithCrLfAndTapeMarksLeftOut) {
          {},
          {"O1\r\nA\0B\r\nC\r\n"s, "O2\r\n"},
          "O1\r\nA\r\nO2\r\n",
-         "6 バイト目の NUL (0x00) で終わるものとして読み込みました。\nその後の 7 バイトは書き込んで"
+         "6 バイト目の NUL (0x00) で終わるものとして読み込みました。\nその後の 6 バイトは書き込んで"
          "いません。\n"},
     };
     for (const Case &c : cases) {
