@@ -11,15 +11,24 @@
 namespace segmora {
 namespace {
 
+// The bytes to read at a time from a file of size bytes: a piece, or less
+// for a small file, so that a small file costs no large buffer.
+size_t PieceFor(std::uint64_t size) {
+    return static_cast<size_t>(
+        std::min<std::uint64_t>(InputPiece, std::max<std::uint64_t>(size, 4096)));
+}
+
 // Whether a byte other than 0 stands in the file from offset to size. Holes
-// of a sparse file are passed over without reading them.
+// of a sparse file are passed over without reading them. buffer holds
+// PieceFor(size) bytes.
 bool DataAfter(const RegularFile &file, std::uint64_t offset, std::uint64_t size, char *buffer) {
     while (offset < size) {
         const std::optional<std::uint64_t> data = file.DataFrom(offset);
         if (!data)
             return false; // nothing but holes up to the end
         offset = *data;
-        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(InputPiece, size - offset));
+        const size_t want =
+            static_cast<size_t>(std::min<std::uint64_t>(PieceFor(size), size - offset));
         const ssize_t got = file.ReadAt(buffer, want, offset);
         if (got <= 0)
             return false;
@@ -76,7 +85,7 @@ void InputText::TakeEndFrom(const LineCursor &cursor) {
         return;
     Length = cursor.TextEnd;
     // As when the text is counted: a word only when data follows the 0 byte.
-    const std::unique_ptr<char[]> buffer = AllocateBuffer(InputPiece);
+    const std::unique_ptr<char[]> buffer = AllocateBuffer(PieceFor(cursor.FileSize));
     if (DataAfter(*File, Length, cursor.FileSize, buffer.get())) {
         CutAt = Length + 1;
         NotRead = cursor.FileSize - Length - 1;
@@ -89,10 +98,11 @@ void InputText::DecideEncoding(const LineCursor &cursor) {
     // The cursor has checked what it read; the rest is checked here, up to
     // the text's end (its first 0 byte), or until it is not UTF-8.
     EncodingCheck check = cursor.Check;
-    const std::unique_ptr<char[]> buffer = AllocateBuffer(InputPiece);
+    const size_t piece = PieceFor(cursor.TextEnd);
+    const std::unique_ptr<char[]> buffer = AllocateBuffer(piece);
     for (std::uint64_t offset = cursor.FileOffset; offset < cursor.TextEnd && !check.Invalid();) {
         const size_t want =
-            static_cast<size_t>(std::min<std::uint64_t>(InputPiece, cursor.TextEnd - offset));
+            static_cast<size_t>(std::min<std::uint64_t>(piece, cursor.TextEnd - offset));
         const ssize_t got = File->ReadAt(buffer.get(), want, offset);
         if (got <= 0)
             break;
@@ -362,7 +372,8 @@ bool LineCursor::NextSlowly(std::string_view &line) {
 
 void InputText::Index(std::shared_ptr<RegularFile> file, std::uint64_t size,
                       const std::function<void()> &onPiece) {
-    const std::unique_ptr<char[]> buffer = AllocateBuffer(InputPiece);
+    const size_t piece = PieceFor(size);
+    const std::unique_ptr<char[]> buffer = AllocateBuffer(piece);
     LineBreakCounter counter;
     EncodingCheck check;
     bool bomFirst = false;
@@ -370,7 +381,7 @@ void InputText::Index(std::shared_ptr<RegularFile> file, std::uint64_t size,
     std::uint64_t offset = 0;
     while (!counter.EndedAtNul()) {
         marks.push_back({offset, counter.Breaks(), counter.OpenBreak(), counter.AtLineStart()});
-        const ssize_t got = file->ReadAt(buffer.get(), InputPiece, offset);
+        const ssize_t got = file->ReadAt(buffer.get(), piece, offset);
         if (got < 0) {
             ReadErrno = errno;
             return; // unreadable: no text
