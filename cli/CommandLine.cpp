@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "engine/SafeFile.h"
-#include "engine/Version.h"
 #include "engine/Texts.h"
+#include "engine/Version.h"
 
 namespace segmora {
 
@@ -196,8 +196,9 @@ int PrintToStandardOutput(const std::string &text) {
 std::string WhyNotText(const InputText &text) {
     if (text.NulPosition() == 0)
         return {};
-    return "NUL (0x00) at byte " + std::to_string(text.NulPosition()) + " with data after it, " +
-           std::to_string(text.BytesNotRead()) + " bytes from there on: UTF-16, or no text";
+    return std::to_string(text.NulPosition()) + " バイト目の NUL (0x00) の後に " +
+           std::to_string(text.BytesNotRead()) +
+           " バイト: UTF-16 またはテキストではないファイルです";
 }
 
 std::string WhyNotReadable(const std::string &input) {

@@ -28,6 +28,7 @@ namespace {
 using namespace segmora;
 
 constexpr int ExitNoProgram = 3;
+constexpr int ExitDataLeft = 4;
 constexpr int ExitBrokenPipe = 128 + SIGPIPE;
 
 const char *const Usage =
@@ -76,7 +77,8 @@ const char *const Usage =
     "next program change (a second one at once); so does a closed log pipe.\n"
     "\n"
     "Exit status: 0 completed, 1 the run failed, 2 bad usage, 3 no program-number line,\n"
-    "129 hang-up, 130 interrupted (Ctrl-C), 141 the log's pipe was closed, 143 terminated.\n";
+    "4 completed, but the input's text ended at a NUL byte with data after it, which\n"
+    "was not divided; 129 hang-up, 130 interrupted (Ctrl-C), 141 the log's pipe was closed, 143 terminated.\n";
 
 // The command line's own messages; "%s" is a path.
 namespace clitexts {
@@ -245,6 +247,7 @@ public:
 
     Division *Run = nullptr; // the run this host serves
     bool NonTextRefused = false;
+    bool DataLeft = false; // the text ended at a NUL byte with data after it
     std::vector<std::string> WouldWrite;
 
     // The arguments are checked before the run: no part of the request is
@@ -312,6 +315,11 @@ public:
             std::fprintf(stderr, "  %s\n", ForOutput(MessagePath(path), STDERR_FILENO).c_str());
     }
     void InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &text) override {
+        DataLeft = true;
+        ClearProgress();
+        Error(clitexts::Warning + text);
+    }
+    void ByteOrderMarksDropped(std::uint64_t, std::uint64_t, const std::string &text) override {
         ClearProgress();
         Error(clitexts::Warning + text);
     }
@@ -440,7 +448,7 @@ int Divide(const Options &options, LogOutput &log) {
         Error(clitexts::Warning + WithPath(clitexts::NoProgramLine, options.Division.LeadLetter));
         return ExitNoProgram;
     }
-    return ExitCompleted;
+    return host.DataLeft ? ExitDataLeft : ExitCompleted;
 }
 
 } // namespace
@@ -480,9 +488,13 @@ int main(int argc, char **argv) {
     // The log must have reached standard output, all of it.
     if (!log.Close()) {
         if (log.BrokenPipe())
-            return status == ExitCompleted || status == ExitNoProgram ? ExitBrokenPipe : status;
+            return status == ExitCompleted || status == ExitNoProgram || status == ExitDataLeft
+                       ? ExitBrokenPipe
+                       : status;
         StandardOutputError(log.Error());
-        return status == ExitCompleted || status == ExitNoProgram ? ExitFailed : status;
+        return status == ExitCompleted || status == ExitNoProgram || status == ExitDataLeft
+                   ? ExitFailed
+                   : status;
     }
     return status;
 }

@@ -68,6 +68,35 @@ bool MayHoldGluedProgram(std::string_view line, char lead) {
     return line.size() > 4 && std::memchr(line.data() + 3, lead, line.size() - 4) != nullptr;
 }
 
+const char *const ShrankReason = "the file shrank while it was read";
+
+// The log's entry for a program-number line: the line, or when it is longer
+// than LoggedLineBytes, its head, cut between characters of encoding.
+std::string LogEntryOf(std::string_view line, TextEncoding encoding) {
+    constexpr size_t LoggedLineBytes = 4096;
+    if (line.size() <= LoggedLineBytes)
+        return std::string(line);
+    size_t cut = LoggedLineBytes;
+    if (encoding == TextEncoding::Utf8) {
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+    } else {
+        // The first byte of a CP932 character of two.
+        const auto leadByte = [](unsigned char c) {
+            return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        };
+        size_t k = 0;
+        while (k < LoggedLineBytes) {
+            const size_t width = leadByte(static_cast<unsigned char>(line[k])) ? 2 : 1;
+            if (k + width > LoggedLineBytes)
+                break;
+            k += width;
+        }
+        cut = k;
+    }
+    return std::string(line.substr(0, cut));
+}
+
 } // namespace
 
 std::string StatusLineText(long long line) {
@@ -201,17 +230,36 @@ void Division::OpenInputFile(const std::string &fileName) {
     // Whether the file holds text is known from its first byte, before
     // anything is written.
     OpenWhole(fileName, Input);
+    ThrowOnReadError();
     OfferLineByLine(fileName);
     if (!ReadOnce && !Input.Empty() && !Input.LinesCounted()) {
         // A small file is counted at once (in well under a millisecond),
         // so that it is in view before its first line is divided.
         constexpr std::uint64_t CountedAtOnce = std::uint64_t{4} << 20;
-        if (Input.Size() <= CountedAtOnce)
+        if (Input.Size() <= CountedAtOnce) {
             Input.CountNow();
-        else
+            ThrowOnReadError();
+        } else {
             Indexing = std::make_unique<BackgroundIndex>(Input);
+        }
     }
     Host.InputChanged();
+}
+
+void Division::ThrowOnReadError() const {
+    if (Input.ReadError() != 0)
+        throw CannotReadToEnd(std::strerror(Input.ReadError()));
+    if (Input.ShrankWhileRead())
+        throw CannotReadToEnd(ShrankReason);
+}
+
+FileError Division::CannotReadToEnd(const char *reason) const {
+    return FileError(WithPath(texts::CannotReadToEnd, InputPathLoaded), InputPathLoaded, reason);
+}
+
+FileError Division::CannotReadToEnd(const LineCursor &cursor) const {
+    return CannotReadToEnd(cursor.ReadError() != 0 ? std::strerror(cursor.ReadError())
+                                                   : ShrankReason);
 }
 
 void Division::OfferLineByLine(const std::string &fileName) {
@@ -288,6 +336,18 @@ void Division::ReportAtEnd() {
         text.replace(text.find("%2"), 2, std::to_string(Input.BytesNotRead()));
         Host.InputEndedAtNul(Input.NulPosition(), Input.BytesNotRead(), text);
     }
+    // A mark at the head of the first line is a UTF-8 text's own; anywhere
+    // else, or in a text that is no UTF-8, it is worth a word.
+    const bool firstOdd =
+        FirstLineMark && Input.EncodingKnown() && Input.Encoding() != TextEncoding::Utf8;
+    if (MarksInside > 0 || firstOdd) {
+        const std::uint64_t count = MarksInside + (firstOdd ? 1 : 0);
+        const std::uint64_t firstLine = firstOdd ? 1 : FirstMarkInside;
+        std::string text = WithPath(texts::MarksDropped, InputPathLoaded);
+        text.replace(text.find("%1"), 2, std::to_string(count));
+        text.replace(text.find("%2"), 2, std::to_string(firstLine));
+        Host.ByteOrderMarksDropped(firstLine, count, text);
+    }
     if (!CreatedAgain.empty())
         Host.FilesCreatedAgain(CreatedAgain);
 }
@@ -313,7 +373,8 @@ RunEnd Division::Run(const RunRequest &request) {
     struct Scope {
         Division &Run;
         ~Scope() {
-            Run.Indexing.reset(); // its thread stopped
+            Run.Indexing.reset();  // its thread stopped
+            Run.Input.CloseFile(); // the view opens it again when it is shown
             Run.Output.Discard();
             Run.Output.UsePool(nullptr);
             Run.Pool.reset();
@@ -394,7 +455,7 @@ RunEnd Division::Scan() {
     ProgramWriter writer(Output);
     if (DryRun)
         writer.DryRun = [this](std::string_view bytes) { Host.DryRunWrote(OutputFileName, bytes); };
-    LineCursor cursor(Input);
+    LineCursor cursor(Input, 0, true); // a long line in pieces: memory stays bounded
     cursor.BeforeRefill = [&] {
         BytesRead = cursor.BytesRead();
         TakeIndex(false);
@@ -419,20 +480,75 @@ RunEnd Division::Scan() {
     if (CollectCalls)
         calls.emplace();
     bool encodingSettled = Input.EncodingKnown();
+    FirstLineMark = false;
+    MarksInside = 0;
+    FirstMarkInside = 0;
+
+    // The lines before the first program-number line belong to the first
+    // file, whose name comes with that line; with no such line there is no
+    // file. They are held here, and only what does not fit goes to the
+    // file begun for them, so that an input without a program line leaves
+    // nothing in the output folder and never fills the disk. That file
+    // failing is told only once a program line needs it.
+    std::string lead_in;
+    std::optional<FileError> leadInFailure;
+    const auto spillLeadIn = [&] {
+        if (!leadInFailure) {
+            try {
+                if (!Output.Open())
+                    Output.Start(OutputFolder + PathSeparator);
+                Output.Append(lead_in);
+            } catch (const FileError &error) {
+                leadInFailure = error;
+                Output.Discard();
+            }
+        }
+        lead_in.clear();
+    };
+    // Bytes of the current program, or of the lines before the first one:
+    // a view into the cursor's buffer, valid until it changes, or bytes to
+    // copy now.
+    const auto write = [&](std::string_view bytes, bool view = false) {
+        if (filesBegun == 0 && !DryRun) {
+            lead_in += bytes;
+            if (lead_in.size() >= InputPiece)
+                spillLeadIn();
+        } else if (view) {
+            writer.AddView(bytes.data(), bytes.size());
+        } else {
+            writer.AddCopy(bytes);
+        }
+    };
+    const auto next = [&](std::string_view &line) {
+        if (!cursor.Next(line))
+            return false;
+        if (cursor.CutShort())
+            throw CannotReadToEnd(cursor);
+        return true;
+    };
+
     std::string_view inputLine;
-    for (size_t i = 0; cursor.Next(inputLine); ++i) {
-        // A UTF-8 text's byte-order mark belongs to no line.
-        if (i == 0 && inputLine.substr(0, Utf8Bom.size()) == Utf8Bom) {
-            SettleEncoding(cursor);
-            encodingSettled = true;
-            if (Input.StartsWithBom())
-                inputLine.remove_prefix(Utf8Bom.size());
+    for (size_t i = 0; next(inputLine); ++i) {
+        // A UTF-8 byte-order mark at the head of a line belongs to no line,
+        // whatever the input's encoding: an editor put it at the head of a
+        // file, which may have been joined to others.
+        if (inputLine.substr(0, Utf8Bom.size()) == Utf8Bom) {
+            inputLine.remove_prefix(Utf8Bom.size());
+            if (i == 0)
+                FirstLineMark = true;
+            else if (MarksInside++ == 0)
+                FirstMarkInside = i + 1;
         }
         // A line may hold more than one: a program-number line glued after
         // the end code of the program before it begins a line of its own.
         // Each piece goes through the same steps as a line; the last one
-        // ends where the input's line ends.
+        // ends where the input's line ends. A line longer than the cursor's
+        // buffer comes in pieces: its head is looked at (glued programs
+        // within it only), the rest goes where the head went.
         std::string_view rest = WithoutLeadingControls(inputLine);
+        while (rest.empty() && cursor.LineGoesOn() && next(inputLine))
+            rest = WithoutLeadingControls(inputLine);
+        bool copying = false; // whether the line's last part is written
         for (;;) {
             size_t glued = std::string_view::npos;
             if (lead.size() == 1 && Options->SplitGlued && MayHoldGluedProgram(rest, lead.front()))
@@ -448,9 +564,13 @@ RunEnd Division::Scan() {
                     SettleEncoding(cursor);
                     encodingSettled = true;
                 }
-                AppendLog(std::string(line));
+                const std::string entry = LogEntryOf(line, LogEncoding);
+                if (entry.size() < line.size())
+                    AppendLog(entry + FixedText(texts::CutMark, LogEncoding));
+                else
+                    AppendLog(entry);
                 if (calls)
-                    calls->BeginProgram(Log.back());
+                    calls->BeginProgram(entry);
                 if (filesBegun > 0) {
                     finishFile();
                     PauseAfterFile();
@@ -458,13 +578,19 @@ RunEnd Division::Scan() {
                     OutputFileName.clear();
                     if (CheckAbort())
                         return EndAborted(&cursor);
+                } else if (leadInFailure) {
+                    throw *leadInFailure; // the first file cannot be whole
                 }
                 char suffix[24] = "";
                 if (Options->NumberNames)
                     std::snprintf(suffix, sizeof suffix, "_%03d", filesBegun + 1);
                 OutputFileName = OutputFolder + PathSeparator +
-                                 OutputFileNameFor(Log.back(), LogEncoding, suffix, inputExtension);
+                                 OutputFileNameFor(entry, LogEncoding, suffix, inputExtension);
                 CreateOutputFile();
+                if (filesBegun == 0 && !lead_in.empty()) {
+                    writer.AddCopy(lead_in);
+                    lead_in.clear();
+                }
                 if (Options->PercentAtHead)
                     writer.AddCopy("%\r\n");
                 ++filesBegun;
@@ -474,30 +600,45 @@ RunEnd Division::Scan() {
                 calls->AddLine(line);
             // A "%" line is never copied; an empty line only while DropEmptyLines is off.
             if (line.empty() ? !Options->DropEmptyLines : line.front() != '%') {
-                // The lines before the first program-number line go into the
-                // first file, which gets its name at that line.
-                if (filesBegun == 0 && !DryRun)
-                    Output.Start(OutputFolder + PathSeparator);
-                // A line followed by CR LF goes out as it stands in the input.
-                if (lastPiece && cursor.Break() == "\r\n") {
-                    writer.AddView(line.data(), line.size() + 2);
+                if (!lastPiece) {
+                    write(line);
+                    write("\r\n");
+                } else if (!cursor.LineGoesOn() && cursor.Break() == "\r\n") {
+                    // A line followed by CR LF goes out as it stands in the input.
+                    write(std::string_view(line.data(), line.size() + 2), true);
                 } else {
-                    writer.AddCopy(line);
-                    writer.AddCopy("\r\n");
+                    write(line);
+                    copying = true;
                 }
             }
             if (lastPiece)
                 break;
             rest.remove_prefix(glued);
         }
+        while (cursor.LineGoesOn() && next(inputLine)) {
+            if (calls)
+                calls->AddLine(inputLine);
+            if (copying && !cursor.LineGoesOn() && cursor.Break() == "\r\n") {
+                write(std::string_view(inputLine.data(), inputLine.size() + 2), true);
+                copying = false;
+            } else if (copying) {
+                write(inputLine, true);
+            }
+        }
+        if (copying)
+            write("\r\n");
         Host.LineDone(static_cast<int>(std::min<size_t>(i + 1, INT_MAX)));
     }
+    // The cursor also stops early when the file could not be read on.
+    if (cursor.CutShort())
+        throw CannotReadToEnd(cursor);
 
     if (filesBegun > 0) {
         finishFile();
     } else {
         writer.Flush();   // in a dry run, to the host
         Output.Discard(); // no program-number line: no file
+        lead_in.clear();
     }
     Host.SetProgressPosition(0);
     // The whole input is read: its encoding is known, and the log is in it.

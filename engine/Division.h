@@ -142,6 +142,12 @@ private:
     // Opens the file into Input for the run: to be read once, and counted
     // and indexed meanwhile on a thread of its own (unless ReadOnce).
     void OpenInputFile(const std::string &fileName);
+    // The input could not be read to the end of its text (FileError naming
+    // it): a read that failed while it was opened or counted, as Input
+    // tells, or as the cursor that read it tells.
+    void ThrowOnReadError() const;
+    FileError CannotReadToEnd(const char *reason) const;
+    FileError CannotReadToEnd(const LineCursor &cursor) const;
     // Asks whether to read a file without text line by line, and does.
     void OfferLineByLine(const std::string &fileName);
     // Gives Input its index once the thread has it (wait: waits for it),
@@ -161,6 +167,12 @@ private:
     FileIdentity InputIdentity;            // the input file, never written over
     std::string InputPathLoaded;           // the input file as the run loaded it
     std::size_t ProgramCount = 0;
+    // UTF-8 byte-order marks the scan took from the heads of lines: one at
+    // the head of the first line, and those of the lines after it (the first
+    // of them on line FirstMarkInside, counted from 1).
+    bool FirstLineMark = false;
+    std::uint64_t MarksInside = 0;
+    std::uint64_t FirstMarkInside = 0;
     std::uint64_t BytesRead = 0;
     std::unique_ptr<BackgroundIndex> Indexing;    // Input's, while it is made
     std::unordered_set<std::string> CreatedNames; // every file this run made

@@ -1,6 +1,7 @@
 #include "engine/InputText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -10,15 +11,24 @@
 namespace segmora {
 namespace {
 
+// The bytes to read at a time from a file of size bytes: a piece, or less
+// for a small file, so that a small file costs no large buffer.
+size_t PieceFor(std::uint64_t size) {
+    return static_cast<size_t>(
+        std::min<std::uint64_t>(InputPiece, std::max<std::uint64_t>(size, 4096)));
+}
+
 // Whether a byte other than 0 stands in the file from offset to size. Holes
-// of a sparse file are passed over without reading them.
+// of a sparse file are passed over without reading them. buffer holds
+// PieceFor(size) bytes.
 bool DataAfter(const RegularFile &file, std::uint64_t offset, std::uint64_t size, char *buffer) {
     while (offset < size) {
         const std::optional<std::uint64_t> data = file.DataFrom(offset);
         if (!data)
             return false; // nothing but holes up to the end
         offset = *data;
-        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(InputPiece, size - offset));
+        const size_t want =
+            static_cast<size_t>(std::min<std::uint64_t>(PieceFor(size), size - offset));
         const ssize_t got = file.ReadAt(buffer, want, offset);
         if (got <= 0)
             return false;
@@ -34,6 +44,8 @@ bool DataAfter(const RegularFile &file, std::uint64_t offset, std::uint64_t size
 
 void InputText::Clear() {
     File.reset();
+    Path.clear();
+    ClosedPath.clear();
     Length = 0;
     Marks.clear();
     Storage.clear();
@@ -45,6 +57,16 @@ void InputText::Clear() {
     DecidedEncoding = TextEncoding::Cp932;
     EncodingDecided = false;
     BomFirst = false;
+    ReadErrno = 0;
+    Shrank = false;
+}
+
+void InputText::CloseFile() {
+    if (!File)
+        return;
+    ClosedPath = Path;
+    ClosedFile = File->Id();
+    File.reset();
 }
 
 void InputText::CountNow() {
@@ -63,10 +85,10 @@ void InputText::TakeEndFrom(const LineCursor &cursor) {
         return;
     Length = cursor.TextEnd;
     // As when the text is counted: a word only when data follows the 0 byte.
-    const std::unique_ptr<char[]> buffer = AllocateBuffer(InputPiece);
+    const std::unique_ptr<char[]> buffer = AllocateBuffer(PieceFor(cursor.FileSize));
     if (DataAfter(*File, Length, cursor.FileSize, buffer.get())) {
         CutAt = Length + 1;
-        NotRead = cursor.FileSize - Length;
+        NotRead = cursor.FileSize - Length - 1;
     }
 }
 
@@ -76,10 +98,11 @@ void InputText::DecideEncoding(const LineCursor &cursor) {
     // The cursor has checked what it read; the rest is checked here, up to
     // the text's end (its first 0 byte), or until it is not UTF-8.
     EncodingCheck check = cursor.Check;
-    const std::unique_ptr<char[]> buffer = AllocateBuffer(InputPiece);
+    const size_t piece = PieceFor(cursor.TextEnd);
+    const std::unique_ptr<char[]> buffer = AllocateBuffer(piece);
     for (std::uint64_t offset = cursor.FileOffset; offset < cursor.TextEnd && !check.Invalid();) {
         const size_t want =
-            static_cast<size_t>(std::min<std::uint64_t>(InputPiece, cursor.TextEnd - offset));
+            static_cast<size_t>(std::min<std::uint64_t>(piece, cursor.TextEnd - offset));
         const ssize_t got = File->ReadAt(buffer.get(), want, offset);
         if (got <= 0)
             break;
@@ -117,18 +140,31 @@ std::vector<std::string> InputText::Lines(size_t first, size_t count, size_t max
     std::vector<std::string> lines;
     if (first >= Count)
         return lines;
-    LineCursor cursor(*this, first);
+    LineCursor cursor(*this, first, true);
     std::string_view line;
     for (size_t k = first; lines.size() < count && cursor.Next(line); ++k) {
-        if (k == 0 && StartsWithBom() && File)
+        if (k == 0 && StartsWithBom() && FromFile())
             line.remove_prefix(Utf8Bom.size());
-        lines.emplace_back(line.substr(0, maxBytes));
+        std::string &text = lines.emplace_back(line.substr(0, maxBytes));
+        while (cursor.LineGoesOn() && cursor.Next(line))
+            if (text.size() < maxBytes)
+                text.append(line.substr(0, maxBytes - text.size()));
     }
     return lines;
 }
 
-LineCursor::LineCursor(const InputText &text, size_t firstLine) {
-    if (!text.File) {
+LineCursor::LineCursor(const InputText &text, size_t firstLine, bool linesInPieces)
+    : InPieces(linesInPieces), File(text.File) {
+    if (!File && !text.ClosedPath.empty()) {
+        File = std::make_shared<RegularFile>(text.ClosedPath);
+        if (!File->IsOpen() || !(File->Id() == text.ClosedFile)) {
+            File.reset(); // another file now: nothing to read
+            static const char nothing = 0;
+            Unread = End = &nothing;
+            return;
+        }
+    }
+    if (!File) {
         // Lines taken line by line, held: each followed by LF.
         Unread = text.Storage.data();
         End = Unread + text.Storage.size();
@@ -138,7 +174,6 @@ LineCursor::LineCursor(const InputText &text, size_t firstLine) {
         }
         return;
     }
-    File = text.File;
     TextEnd = text.Length;
     LoneCr = text.LoneCr;
     Uncounted = !text.Counted;
@@ -161,9 +196,26 @@ LineCursor::LineCursor(const InputText &text, size_t firstLine) {
         chosen = m;
     }
     std::string_view skipped;
-    for (size_t reached = StartAt(text.Marks[chosen]); reached < firstLine && Next(skipped);
+    for (size_t reached = StartAt(text.Marks[chosen]); reached < firstLine && SkipLine();
          ++reached) {
     }
+}
+
+bool LineCursor::SkipLine() {
+    std::string_view skipped;
+    if (!Next(skipped))
+        return false;
+    while (GoesOn && Next(skipped)) {
+    }
+    return true;
+}
+
+bool LineCursor::GivePiece(std::string_view &line, const char *stop) {
+    line = std::string_view(Unread, static_cast<size_t>(stop - Unread));
+    LastBreak = std::string_view(stop, 0);
+    Unread = stop;
+    GoesOn = true;
+    return true;
 }
 
 size_t LineCursor::StartAt(const InputText::Mark &mark) {
@@ -172,8 +224,7 @@ size_t LineCursor::StartAt(const InputText::Mark &mark) {
     switch (mark.OpenBreak) {
     case Open::None:
         if (!mark.AtLineStart) {
-            std::string_view skipped;
-            Next(skipped); // the end of the line begun before the mark
+            SkipLine(); // the end of the line begun before the mark
             return mark.Breaks + 1;
         }
         return mark.Breaks;
@@ -227,7 +278,11 @@ bool LineCursor::Refill() {
         static_cast<size_t>(std::min<std::uint64_t>(Capacity - kept, TextEnd - FileOffset));
     const ssize_t got = File->ReadAt(Buffer.get() + kept, want, FileOffset);
     if (got <= 0) {
-        TextEnd = FileOffset; // the file shrank meanwhile, or cannot be read: it ends here
+        // The file shrank meanwhile, or cannot be read: the text ends here,
+        // short of where it was to end.
+        Short = true;
+        ReadErrno = got < 0 ? errno : 0;
+        TextEnd = FileOffset;
         if (Uncounted && LastRead == '\r')
             LoneCr = true; // the CR that ends the text ends its last line
         return false;
@@ -274,6 +329,9 @@ bool LineCursor::NextSlowly(std::string_view &line) {
             // CR (CR LF), two after an LF (LF CR CR).
             const size_t ahead = *at == '\r' ? 1 : 2;
             if (static_cast<size_t>(End - at) <= ahead && File && FileOffset < TextEnd) {
+                if (InPieces && BufferFull())
+                    // The break is looked at with the next piece.
+                    return GivePiece(line, at > Unread && at[-1] == '\r' ? at - 1 : at);
                 Refill();
                 continue; // looked at again with what came
             }
@@ -289,8 +347,13 @@ bool LineCursor::NextSlowly(std::string_view &line) {
             line = std::string_view(Unread, static_cast<size_t>(at - Unread));
             LastBreak = std::string_view(at, length);
             Unread = at + length;
+            GoesOn = false;
             return true;
         }
+        // A buffer full of one line: given as a piece, but for a CR at its
+        // end, which may begin a break.
+        if (InPieces && BufferFull() && FileOffset < TextEnd && File)
+            return GivePiece(line, End[-1] == '\r' ? End - 1 : End);
         // A text read once may turn out to hold lone CRs only now: the
         // bytes left are looked at again for them.
         const bool loneCrBefore = LoneCr;
@@ -302,13 +365,15 @@ bool LineCursor::NextSlowly(std::string_view &line) {
         line = std::string_view(Unread, static_cast<size_t>(End - Unread));
         LastBreak = std::string_view(End, 0);
         Unread = End;
+        GoesOn = false;
         return true;
     }
 }
 
 void InputText::Index(std::shared_ptr<RegularFile> file, std::uint64_t size,
                       const std::function<void()> &onPiece) {
-    const std::unique_ptr<char[]> buffer = AllocateBuffer(InputPiece);
+    const size_t piece = PieceFor(size);
+    const std::unique_ptr<char[]> buffer = AllocateBuffer(piece);
     LineBreakCounter counter;
     EncodingCheck check;
     bool bomFirst = false;
@@ -316,11 +381,15 @@ void InputText::Index(std::shared_ptr<RegularFile> file, std::uint64_t size,
     std::uint64_t offset = 0;
     while (!counter.EndedAtNul()) {
         marks.push_back({offset, counter.Breaks(), counter.OpenBreak(), counter.AtLineStart()});
-        const ssize_t got = file->ReadAt(buffer.get(), InputPiece, offset);
-        if (got < 0)
+        const ssize_t got = file->ReadAt(buffer.get(), piece, offset);
+        if (got < 0) {
+            ReadErrno = errno;
             return; // unreadable: no text
-        if (got == 0)
+        }
+        if (got == 0) {
+            Shrank = offset < size; // shorter than when it was opened
             break;
+        }
         const size_t before = counter.TextLength();
         counter.Add(buffer.get(), static_cast<size_t>(got));
         if (!check.Invalid())
@@ -346,7 +415,7 @@ void InputText::Index(std::shared_ptr<RegularFile> file, std::uint64_t size,
     const std::uint64_t end = std::max<std::uint64_t>(size, offset);
     if (counter.EndedAtNul() && DataAfter(*File, Length, end, buffer.get())) {
         CutAt = Length + 1;
-        NotRead = end - Length;
+        NotRead = end - Length - 1;
     }
 }
 
@@ -357,6 +426,7 @@ void LoadWhole(const std::string &path, InputText &view, const std::function<voi
         return;
     const std::uint64_t size = file->Size();
     view.Index(std::move(file), size, onPiece);
+    view.Path = path;
 }
 
 void OpenWhole(const std::string &path, InputText &view) {
@@ -367,6 +437,7 @@ void OpenWhole(const std::string &path, InputText &view) {
     const std::uint64_t size = file->Size();
     char first[3] = {0, 0, 0};
     const ssize_t got = size == 0 ? 0 : file->ReadAt(first, sizeof first, 0);
+    view.Path = path;
     if (got <= 0 || first[0] == 0) {
         // Nothing to read once: counted as it stands (no text, or none that
         // can be read, or data after a 0 byte worth a word).

@@ -39,18 +39,23 @@ class LineCursor;
 class InputText {
 public:
     void Clear();
-    bool Empty() const { return File ? Length == 0 : Count == 0; }
+    bool Empty() const { return FromFile() ? Length == 0 : Count == 0; }
     // Whether the text is read from its file: false after LoadWhole or
     // OpenWhole when the file could not be opened or read (an empty file
     // is read from its file), and for lines taken line by line.
-    bool FromFile() const { return File != nullptr; }
+    bool FromFile() const { return File != nullptr || !ClosedPath.empty(); }
+    // Lets go of the file (a run is over: a removable disk holding it can
+    // be taken out). The text stays as it is: each cursor, and so each call
+    // of Lines, opens the file again by its name, and reads nothing when
+    // the name has come to hold another file, or one of another size.
+    void CloseFile();
     // 0 for a text opened to be read once (OpenWhole), whose lines are
     // found only as a cursor reads them.
     size_t LineCount() const { return Count; }
     bool LinesCounted() const { return Counted; }
     // The text's bytes; for a text opened to be read once, the file's size
     // (its first 0 byte, if any, is found as it is read).
-    std::uint64_t Size() const { return File ? Length : Storage.size(); }
+    std::uint64_t Size() const { return FromFile() ? Length : Storage.size(); }
 
     // The text's encoding, once it is known: at once for a text counted or
     // held, for a text read once when a cursor has read it (TakeEndFrom) or
@@ -65,9 +70,15 @@ public:
 
     // When the text ended at a NUL byte and bytes other than NUL follow it
     // (data the division leaves out): the NUL's position, counted from 1, and
-    // the bytes from it to the end of the file. 0 and 0 otherwise, also for
+    // the bytes after it to the end of the file. 0 and 0 otherwise, also for
     // a file padded with NUL bytes only.
     std::uint64_t NulPosition() const { return CutAt; }
+    // The errno of a read that failed while the text was loaded or counted
+    // (LoadWhole, OpenWhole, CountNow), which left it empty; 0 when none did.
+    int ReadError() const { return ReadErrno; }
+    // Whether the file was found shorter than when it was opened, as it was
+    // loaded or counted.
+    bool ShrankWhileRead() const { return Shrank; }
     std::uint64_t BytesNotRead() const { return NotRead; }
 
     // Lines first to first + count - 1 (counted from 0; fewer at the end),
@@ -114,9 +125,14 @@ private:
     };
 
     std::shared_ptr<RegularFile> File; // the file of a text loaded as text
-    std::uint64_t Length = 0;          // its bytes, up to the first 0 byte
-    std::vector<Mark> Marks;           // one a piece, in order
-    std::string Storage;               // the lines taken line by line
+    // After CloseFile: the path it was opened by, and the file as it was
+    // then (the path must still name it when opened again).
+    std::string Path;
+    std::string ClosedPath;
+    RegularFile::Identity ClosedFile;
+    std::uint64_t Length = 0; // its bytes, up to the first 0 byte
+    std::vector<Mark> Marks;  // one a piece, in order
+    std::string Storage;      // the lines taken line by line
     size_t Count = 0;
     bool Counted = true;
     bool LoneCr = false;
@@ -125,15 +141,19 @@ private:
     TextEncoding DecidedEncoding = TextEncoding::Cp932;
     bool EncodingDecided = false;
     bool BomFirst = false; // the text's first bytes are a byte-order mark
+    int ReadErrno = 0;
+    bool Shrank = false;
 };
 
 // Reads the lines of a text in order, from the first or from a given one.
 // A line is a view that stays valid until the next call of Next; a text read
 // from its file is read a piece at a time into the cursor's own buffer,
-// which grows only to hold the longest line.
+// which grows only to hold the longest line, or, with linesInPieces, never
+// grows: a line that fills the buffer is given in pieces of at most
+// InputPiece bytes, each but the last with LineGoesOn set and no break.
 class LineCursor {
 public:
-    explicit LineCursor(const InputText &text, size_t firstLine = 0);
+    explicit LineCursor(const InputText &text, size_t firstLine = 0, bool linesInPieces = false);
     LineCursor(const LineCursor &) = delete;
     LineCursor &operator=(const LineCursor &) = delete;
 
@@ -148,6 +168,7 @@ public:
                 line = std::string_view(Unread, static_cast<size_t>(stop - Unread));
                 LastBreak = std::string_view(stop, static_cast<size_t>(lf + 1 - stop));
                 Unread = lf + 1;
+                GoesOn = false;
                 return true;
             }
         }
@@ -158,6 +179,17 @@ public:
     // the last line of a text that ends without a break). A line taken line
     // by line is followed by "\n".
     std::string_view Break() const { return LastBreak; }
+    // Whether the line Next gave last was a piece of a longer line, whose
+    // next piece the next call of Next gives (only with linesInPieces).
+    bool LineGoesOn() const { return GoesOn; }
+    // Next, for a whole line: the pieces after the first are passed over.
+    bool SkipLine();
+
+    // Whether the text ended before its end as the cursor was made: a read
+    // failed (ReadError tells its errno), or the file was shorter by then
+    // (ReadError 0). The lines given are then all there is.
+    bool CutShort() const { return Short; }
+    int ReadError() const { return ReadErrno; }
 
     // Called before the cursor's buffer changes, when views into it (from
     // earlier calls) are about to become invalid.
@@ -242,6 +274,16 @@ private:
     const char *Block = nullptr; // the 64 bytes whose LFs Bits holds
     std::uint64_t Bits = 0;
 
+    // Gives the bytes from Unread to stop as a piece of a line that goes on.
+    bool GivePiece(std::string_view &line, const char *stop);
+    bool BufferFull() const {
+        return Unread == Buffer.get() && static_cast<size_t>(End - Unread) == Capacity;
+    }
+
+    bool InPieces = false;
+    bool GoesOn = false;
+    bool Short = false;
+    int ReadErrno = 0;
     const char *Unread = nullptr; // the next unread byte
     const char *End = nullptr;    // the end of what the buffer holds
     std::string_view LastBreak;

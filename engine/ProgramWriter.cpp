@@ -1,5 +1,6 @@
 #include "engine/ProgramWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -12,9 +13,14 @@ constexpr size_t MostPieces = IOV_MAX;
 
 } // namespace
 
+// The copies start small and grow, up to CopiesSize, only right after a
+// flush, when no piece points into them: a small program costs no large
+// buffer.
+constexpr size_t FirstCopiesSize = 4096;
+
 ProgramWriter::ProgramWriter(OutputFile &file)
-    : File(file), Copies(std::make_unique_for_overwrite<char[]>(CopiesSize)) {
-    Pieces.reserve(MostPieces);
+    : File(file), Copies(std::make_unique_for_overwrite<char[]>(FirstCopiesSize)),
+      CopiesCapacity(FirstCopiesSize) {
 }
 
 void ProgramWriter::Add(const char *data, size_t length) {
@@ -39,12 +45,16 @@ void ProgramWriter::AddPiece(const char *data, size_t length) {
 void ProgramWriter::AddCopy(std::string_view bytes) {
     // Room for one more piece and for the bytes, before they are copied (a
     // flush empties the copies).
-    if (Pieces.size() == MostPieces || bytes.size() > CopiesSize - CopiesUsed) {
+    if (Pieces.size() == MostPieces || bytes.size() > CopiesCapacity - CopiesUsed) {
         Flush();
         if (bytes.size() > CopiesSize) { // one long line: written at once
             Add(bytes.data(), bytes.size());
             Flush();
             return;
+        }
+        if (CopiesCapacity < CopiesSize) {
+            CopiesCapacity = std::min(CopiesSize, std::max(CopiesCapacity * 4, bytes.size()));
+            Copies = std::make_unique_for_overwrite<char[]>(CopiesCapacity);
         }
     }
     char *at = Copies.get() + CopiesUsed;

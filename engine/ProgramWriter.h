@@ -49,6 +49,7 @@ private:
     OutputFile &File;
     std::vector<iovec> Pieces;
     std::unique_ptr<char[]> Copies; // never moves while pieces point into it
+    size_t CopiesCapacity = 0;
     size_t CopiesUsed = 0;
 };
 

@@ -9,6 +9,8 @@
 
 namespace segmora {
 
+PreadCall PreadForTests = ::pread;
+
 RegularFile::RegularFile(const std::string &path) {
     // Looked at before it is opened, so that opening a device never sets it
     // going; looked at again once open, as the name may have been given to
@@ -40,6 +42,8 @@ RegularFile::RegularFile(const std::string &path) {
     }
     Fd = fd;
     Bytes = static_cast<std::uint64_t>(status.st_size);
+    Device = static_cast<std::uint64_t>(status.st_dev);
+    Inode = static_cast<std::uint64_t>(status.st_ino);
 }
 
 RegularFile::~RegularFile() {
@@ -50,7 +54,8 @@ RegularFile::~RegularFile() {
 ssize_t RegularFile::ReadAt(char *into, size_t length, std::uint64_t offset) const {
     size_t got = 0;
     while (got < length) {
-        const ssize_t n = ::pread(Fd, into + got, length - got, static_cast<off_t>(offset + got));
+        const ssize_t n =
+            PreadForTests(Fd, into + got, length - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -37,12 +37,26 @@ public:
     // holes of a sparse file (offset itself where the file system tells of
     // none); nothing when only holes follow up to the end.
     std::optional<std::uint64_t> DataFrom(std::uint64_t offset) const;
+    // Which file it is (device and inode) and its size when opened: equal
+    // for the same file, opened again unchanged in size.
+    struct Identity {
+        std::uint64_t Device = 0, Inode = 0, Size = 0;
+        friend bool operator==(const Identity &, const Identity &) = default;
+    };
+    Identity Id() const { return {Device, Inode, Bytes}; }
 
 private:
     int Fd = -1;
     int OpenError = 0;
     std::uint64_t Bytes = 0;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
 };
+
+// The call ReadAt reads with (pread(2)); tests put another in its place to
+// make a read fail. Set only while no file is read.
+using PreadCall = ssize_t (*)(int fd, void *into, size_t length, off_t offset);
+extern PreadCall PreadForTests;
 
 // The whole content of a regular file, up to the size it had when opened; a
 // file shorter by then gives what it holds. Nothing, with errno telling why,

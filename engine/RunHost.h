@@ -124,13 +124,25 @@ public:
     // when the list is not empty.
     virtual void FilesCreatedAgain(const std::vector<std::string> &paths) { (void)paths; }
     // The text of the input ended at a NUL byte (position from 1) while data
-    // follows it: bytesNotRead bytes from the NUL to the end were not
+    // follows it: the bytesNotRead bytes after the NUL were not
     // divided. Called once per run, before the result, when it happened;
     // text is the message for a person (UTF-8).
     virtual void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
                                  const std::string &text) {
         (void)position;
         (void)bytesNotRead;
+        (void)text;
+    }
+
+    // UTF-8 byte-order marks stood at the head of count lines (the first of
+    // them line firstLine, from 1) and were taken as no part of them; the
+    // mark an editor puts at the head of a UTF-8 text is not counted.
+    // Called once per run, before the result, when it happened; text is the
+    // message for a person (UTF-8).
+    virtual void ByteOrderMarksDropped(std::uint64_t firstLine, std::uint64_t count,
+                                       const std::string &text) {
+        (void)firstLine;
+        (void)count;
         (void)text;
     }
 

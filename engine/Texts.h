@@ -52,10 +52,24 @@ inline constexpr const char *CannotCreateFolder = "ディレクトリ %s を作�
 inline constexpr const char *OutOfMemory = "メモリが足りません (%s バイト)";
 
 // The text of the input ended at a NUL byte while other bytes follow it:
-// "%s" is the input file, %1 the NUL's position (from 1), %2 the bytes from
-// there to the end that were not divided.
+// "%s" is the input file, %1 the NUL's position (from 1), %2 the bytes
+// after it, which were not divided.
 inline constexpr const char *InputCutAtNul =
     "入力ファイル %s は %1 バイト目の NUL (0x00) で終わるものとして読み込みました。\n"
     "その後の %2 バイトは分割していません。";
+
+// The input could not be read to the end of its text: a read failed, or
+// the file became shorter while it was read.
+inline constexpr const char *CannotReadToEnd = "ファイル %s を最後まで読み込めません";
+
+// A UTF-8 byte-order mark stood at the head of lines (and was left out of
+// them): "%s" is the input file, %1 the number of such lines, %2 the first of
+// them (from 1).
+inline constexpr const char *MarksDropped =
+    "入力ファイル %s の %1 行の先頭に UTF-8 のバイト順マーク (BOM) がありました (最初は %2 行目)。\n"
+    "バイト順マークは行の一部ではないものとして読み込み、書き込んでいません。";
+
+// Put where a line logged is cut short.
+inline constexpr const char *CutMark = "…";
 
 } // namespace segmora::texts

@@ -1,8 +1,11 @@
 // Divides arbitrary bytes twice: a dry run that says which files it would
-// write with which bytes, then a real run into an empty scratch folder. Every
+// write with which bytes, then a real run into an empty scratch folder (in
+// memory where /dev/shm is at hand, so that writing costs little). Every
 // name must stay inside the folder, every file found there must hold bytes
 // the dry run predicted for its name (exactly the last ones when the run
-// completed), and no hidden file in progress may be left behind.
+// completed), and no hidden file in progress may be left behind. Some real
+// runs find their input cut short (a read fails, or the file ends early):
+// those must fail, never complete.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "engine/Division.h"
+#include "engine/RegularFile.h"
 
 namespace {
 
@@ -52,15 +56,16 @@ void RemoveScratch(const std::string &folder) {
 // removed first and nothing piles up.
 const std::string &Scratch() {
     static const std::string folder = [] {
-        for (const std::string &name : Names("/tmp", false)) {
+        const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        for (const std::string &name : Names(base, false)) {
             const std::string prefix = "segmora-fuzz-";
             if (name.rfind(prefix, 0) != 0)
                 continue;
             const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
             if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-                RemoveScratch("/tmp/" + name);
+                RemoveScratch(base + "/" + name);
         }
-        const std::string path = "/tmp/segmora-fuzz-" + std::to_string(getpid());
+        const std::string path = base + "/segmora-fuzz-" + std::to_string(getpid());
         mkdir(path.c_str(), 0700);
         mkdir((path + "/out").c_str(), 0700);
         return path;
@@ -104,7 +109,8 @@ public:
 };
 
 // The options from the first input byte: bit 0 PercentAtHead, 1
-// PercentAtEnd, 2 DropEmptyLines, 3 NumberNames, 4 SplitGlued.
+// PercentAtEnd, 2 DropEmptyLines, 3 NumberNames, 4 SplitGlued (bits 5 and 6
+// choose a fault, bit 7 reading once, for the real run).
 segmora::DivisionOptions OptionsFrom(unsigned bits) {
     segmora::DivisionOptions options;
     options.PercentAtHead = (bits & 1u) != 0;
@@ -114,6 +120,29 @@ segmora::DivisionOptions OptionsFrom(unsigned bits) {
     options.SplitGlued = (bits & 16u) != 0;
     options.LeadLetter = "O";
     return options;
+}
+
+// How the real run finds its input, from bits 5 and 6 of the first byte,
+// the offset from the second: whole, or cut short there (the reads from
+// there on find the file's end at first, then fail with EIO or find the end
+// again, as on a failing disk or a file cut short meanwhile).
+enum class Fault { None, ReadError, Shrink };
+Fault FaultNow = Fault::None;
+off_t FaultAt = 0;
+bool FaultMet = false; // a read came to FaultAt
+
+ssize_t FaultyPread(int fd, void *into, size_t length, off_t offset) {
+    if (offset >= FaultAt) {
+        const bool again = FaultMet;
+        FaultMet = true;
+        if (again && FaultNow == Fault::ReadError) {
+            errno = EIO;
+            return -1;
+        }
+        return 0;
+    }
+    return ::pread(fd, into, std::min<size_t>(length, static_cast<size_t>(FaultAt - offset)),
+                   offset);
 }
 
 std::string ReadFile(const std::string &path) {
@@ -146,13 +175,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     dry.Run(request);
 
     segmora::Division real(host);
+    real.ReadOnce = size > 0 && (data[0] & 0x80u) != 0; // as the command line reads
     host.Predicting = false;
+    const unsigned faultBits = size > 1 ? (data[0] >> 5) & 3u : 0u;
+    FaultNow = faultBits == 2 ? Fault::ReadError : faultBits == 3 ? Fault::Shrink : Fault::None;
+    FaultAt = size > 1 ? data[1] : 0;
+    FaultMet = false;
+    if (FaultNow != Fault::None)
+        segmora::PreadForTests = FaultyPread;
     bool completed = true;
     try {
         real.Run(request);
     } catch (const segmora::FileError &) {
         completed = false; // a name the file system refuses: the files before stay
     }
+    segmora::PreadForTests = ::pread;
+    // The text ends at the first NUL byte; a fault within it must fail the run.
+    const size_t textEnd = std::find(data, data + size, 0) - data;
+    if (FaultNow != Fault::None && static_cast<size_t>(FaultAt) < textEnd && completed)
+        std::abort();
 
     size_t found = 0;
     for (const std::string &name : Names(Folder(), false)) {

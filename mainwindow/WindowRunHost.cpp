@@ -245,6 +245,13 @@ void WindowRunHost::InputEndedAtNul(std::uint64_t, std::uint64_t, const std::str
     showWarning(uiText(text));
 }
 
+void WindowRunHost::ByteOrderMarksDropped(std::uint64_t, std::uint64_t, const std::string &text) {
+    if (closeAfterRun)
+        return;
+    flushDisplay();
+    showWarning(uiText(text));
+}
+
 void WindowRunHost::ShowResult(const std::vector<std::string> &log, TextEncoding encoding) {
     // The window answers once more before the viewer's lists are made.
     servePump();

@@ -330,20 +330,19 @@ TEST_F(JoinCommandTest, RefusalsWriteNothing) {
                                          "1\0\r\0\n\0"s);
          },
          {"OUT.NC", "a.nc", "u16.nc"},
-         {"segmora-join: ファイル %/u16.nc はテキストファイルではありません (NUL (0x00) at byte 4 "
-          "with data after it, 7 bytes from there on: UTF-16, or no text)\n"}},
+         {"segmora-join: ファイル %/u16.nc はテキストファイルではありません (4 バイト目の NUL "
+          "(0x00) の後に 6 バイト: UTF-16 またはテキストではないファイルです)\n"}},
         {"an input in UTF-16 without a mark, big-endian",
          [](const fs::path &work) {
              WriteBytes(work / "u16.nc", "\0O\0"
                                          "1\0\r\0\n"s);
          },
          {"OUT.NC", "u16.nc", "b.nc"},
-         {"u16.nc はテキストファイルではありません (NUL (0x00) at byte 1 "}},
+         {"u16.nc はテキストファイルではありません (1 バイト目の NUL (0x00) の後に "}},
         {"an input with data after a NUL byte",
          [](const fs::path &work) { WriteBytes(work / "nul.nc", "O3\r\nA\0B\r\nC\r\n"s); },
          {"OUT.NC", "a.nc", "nul.nc", "b.nc"},
-         {"nul.nc はテキストファイルではありません (NUL (0x00) at byte 6 with data after it, 7 "
-          "bytes from there on"}},
+         {"nul.nc はテキストファイルではありません (6 バイト目の NUL (0x00) の後に 6 バイト"}},
         {"every input that cannot be read is named",
          {},
          {"OUT.NC", "missing.nc", "a.nc", "outside"},
@@ -462,7 +461,8 @@ TEST_F(JoinCommandTest, SignalsStopTheJoinAndKeepTheOldOutput) {
         // A fast machine may write half the input between two looks: tried
         // again then.
         for (int attempt = 0; attempt < 20 && !held; ++attempt) {
-            const pid_t pid = Start(SEGMORA_JOIN, {"-o", Path("OUT.NC"), Path("a.nc"), Path("b.nc")});
+            const pid_t pid =
+                Start(SEGMORA_JOIN, {"-o", Path("OUT.NC"), Path("a.nc"), Path("b.nc")});
             for (;;) {
                 const long long bytes = written(pid);
                 if (bytes > half)

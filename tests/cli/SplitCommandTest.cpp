@@ -634,18 +634,74 @@ TEST_F(SplitCommandTest, MessagesSayWhatIsWrong) {
     EXPECT_NE(result.Err.find("A.NC を作成できません (File name too long)"), std::string::npos)
         << result.Err;
 
-    // Data after a NUL byte is not divided, and that is said.
+    // Data after a NUL byte is not divided: that is said, in a dry run too,
+    // and the status tells a script.
     WriteBytes(Path("NUL.NC"), std::string("O1\r\nA\r\n\0O2\r\nB\r\n", 15));
-    result = Split({"--quiet", Path("NUL.NC"), Path("out")});
-    EXPECT_EQ(result.Status, 0);
-    EXPECT_NE(result.Err.find("8 バイト目の NUL"), std::string::npos) << result.Err;
-    EXPECT_NE(result.Err.find("その後の 8 バイト"), std::string::npos) << result.Err;
-    EXPECT_FALSE(fs::exists(Path("out/O2.NC")));
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        result = dryRun ? Split({"--quiet", "--dry-run", Path("NUL.NC"), Path("out")})
+                        : Split({"--quiet", Path("NUL.NC"), Path("out")});
+        EXPECT_EQ(result.Status, 4);
+        EXPECT_NE(result.Err.find("8 バイト目の NUL"), std::string::npos) << result.Err;
+        EXPECT_NE(result.Err.find("その後の 7 バイト"), std::string::npos) << result.Err;
+        EXPECT_FALSE(fs::exists(Path("out/O2.NC")));
+    }
+}
+
+// An input that becomes shorter while it is divided (here during a pause)
+// fails the run: the program being read is not written, nor those after it.
+TEST_F(SplitCommandTest, AnInputThatShrinksFailsTheRun) {
+    std::string input = "O1\r\nA\r\nO2\r\n";
+    while (input.size() < (size_t{3} << 20))
+        input += "G01 X1.000 Y2.000 F300\r\n";
+    input += "M30\r\nO3\r\nM30\r\n";
+    WriteBytes(Path("JOB.NC"), input);
+    fs::create_directory(Path("out"));
+    const pid_t pid = Start({"--quiet", "--pause", "2", Path("JOB.NC"), Path("out")});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(Path("out/O1.NC")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(truncate(Path("JOB.NC").c_str(), off_t{2} << 20), 0);
+    const Result result = Wait(pid);
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "segmora-split: ファイル " + Path("JOB.NC") +
+                              " を最後まで読み込めません (the file shrank while it was read)\n");
+    EXPECT_EQ(FilesIn("out"), (std::map<std::string, std::string>{{"O1.NC", "O1\r\nA\r\n"}}));
+}
+
+// An input without a program-number line ends with the warning and status 3
+// and leaves nothing behind, also when the disk could not hold its lines.
+TEST_F(SplitCommandTest, NoProgramLineIsTheWarningWhateverTheSpace) {
+    std::string lines;
+    while (lines.size() < (size_t{4} << 20))
+        lines += "X1.0 Y2.0\r\n";
+    WriteBytes(Path("JOB.NC"), lines);
+    WriteBytes(Path("LAST.NC"), lines + "O1\r\n");
+    fs::create_directory(Path("out"));
+    // Writes beyond 256 KiB fail (EFBIG), as on a disk that is full.
+    const auto small = [] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 << 10, 256 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "small disk" : "room enough");
+        Result result = Split({"--quiet", Path("JOB.NC"), Path("out")}, Stdout::File,
+                              limited ? std::function<void()>(small) : nullptr);
+        EXPECT_EQ(result.Status, 3) << result.Err;
+        EXPECT_EQ(result.Err, "segmora-split: 警告: プログラム番号の行がありません (先頭文字 O)\n");
+        EXPECT_TRUE(FilesIn("out").empty());
+    }
+    // A program line after them needs them in its file: that fails on the
+    // small disk.
+    Result result = Split({"--quiet", Path("LAST.NC"), Path("out")}, Stdout::File, small);
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    EXPECT_NE(result.Err.find("ストリームへの書き込みエラー"), std::string::npos) << result.Err;
+    EXPECT_TRUE(FilesIn("out").empty());
 }
 
 // The input never has to fit in memory: a sparse 2 GiB file divides under a
-// memory limit far below its size. What must be held (the longest line) and
-// does not fit ends in a clear message, never in an abort.
+// memory limit far below its size, and so does a line far longer than it.
 TEST_F(SplitCommandTest, MemoryDoesNotGrowWithTheInput) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
@@ -661,18 +717,36 @@ TEST_F(SplitCommandTest, MemoryDoesNotGrowWithTheInput) {
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(ReadBytes(Path("out/O1.NC")), "O1\r\nA\r\n");
 
-    // One line of 160 MiB: the line itself is more than the limit allows.
+    // A program line and a line of 200 MiB (blocks ended by ";", no line
+    // break), each more than the limit allows: written through in pieces,
+    // the program line logged cut.
+    const std::string programLine = "O2(" + std::string(300 << 10, 'C') + ")";
+    const std::string block = [] {
+        std::string bytes;
+        while (bytes.size() < (size_t{1} << 20))
+            bytes += "G01X1.;";
+        return bytes;
+    }();
     {
         std::ofstream out(Path("LONG.NC"), std::ios::binary);
-        out << "O2\r\n";
-        const std::string block(1 << 20, 'X');
-        for (int k = 0; k < 160; ++k)
+        out << programLine << "\r\n";
+        for (int k = 0; k < 200; ++k)
             out << block;
+        out << "\r\nM30\r\n";
     }
-    result = Split({"--quiet", Path("LONG.NC"), Path("out")}, Stdout::File, limited);
-    EXPECT_EQ(result.Status, 1);
-    EXPECT_NE(result.Err.find("メモリが足りません"), std::string::npos) << result.Err;
-    EXPECT_FALSE(fs::exists(Path("out/O2.NC")));
+    result = Split({Path("LONG.NC"), Path("out")}, Stdout::File, limited);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(fs::file_size(Path("out/O2.NC")), fs::file_size(Path("LONG.NC")));
+    EXPECT_EQ(result.Out, "----- ﾛｸﾞ 標準（分割順）-----\n" + programLine.substr(0, 4096) +
+                              "…\n--- 分割 完了 ---\n");
+    std::ifstream written(Path("out/O2.NC"), std::ios::binary);
+    std::string head(programLine.size() + 2 + block.size(), '\0');
+    written.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_TRUE(head == programLine + "\r\n" + block);
+    written.seekg(-static_cast<std::streamoff>(block.size() + 7), std::ios::end);
+    std::string tail(block.size() + 7, '\0');
+    written.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_TRUE(tail == block + "\r\nM30\r\n");
 }
 
 } // namespace

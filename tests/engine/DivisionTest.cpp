@@ -1,5 +1,7 @@
 #include "engine/Division.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "FakeHost.h"
 #include "engine/Cp932.h"
+#include "engine/RegularFile.h"
 #include "engine/TextEncoding.h"
 #include "engine/Texts.h"
 
@@ -811,16 +814,231 @@ TEST_F(DivisionTest, TheOutputFolderMustBeAFolderThatCanBeMade) {
     EXPECT_FALSE(Run.Running());
 }
 
+// Whether a descriptor of this process is open on path.
+bool OpenHere(const fs::path &path) {
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == path)
+            return true;
+    }
+    return false;
+}
+
+// Reads of the input fail with EIO from 1 MiB on, as on a failing disk.
+ssize_t FailFromOneMiB(int fd, void *into, size_t length, off_t offset) {
+    constexpr off_t Failing = off_t{1} << 20;
+    if (offset >= Failing) {
+        errno = EIO;
+        return -1;
+    }
+    return ::pread(fd, into, std::min<size_t>(length, static_cast<size_t>(Failing - offset)),
+                   offset);
+}
+
+struct CutShortCase {
+    const char *Name;
+    bool ReadOnce;  // as the command line reads, or counted for a view as the window does
+    bool ReadFails; // a read fails from 1 MiB on; otherwise the file shrinks to 1.5 MiB
+    const char *Reason;
+    bool FirstWritten; // whether O1 was read whole first (a count reads ahead)
+};
+
+void PrintTo(const CutShortCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+class CutShortTest : public DivisionTest, public ::testing::WithParamInterface<CutShortCase> {};
+
+// An input that cannot be read to its end fails the run: the programs read
+// whole before are written, the one being read gets no file (an older file
+// of its name stays), those after it are missing, and nothing says the run
+// completed.
+TEST_P(CutShortTest, FailsTheRunAndWritesNoProgramCutShort) {
+    const CutShortCase &c = GetParam();
+    std::string input = CrLf({"O1", "A"}) + "O2\r\n";
+    while (input.size() < (size_t{2} << 20))
+        input += "G01 X1.000 Y2.000 F300\r\n";
+    input += CrLf({"M30", "O3", "M30"});
+    WriteBytes(Folder.Path / "out" / "O2.NC", "older");
+    Run.ReadOnce = c.ReadOnce;
+    if (c.ReadFails) {
+        PreadForTests = FailFromOneMiB;
+    } else {
+        Host.OnLine = [&](int line) {
+            if (line == 3) {
+                ASSERT_EQ(truncate(Input.c_str(), off_t{3} << 19), 0);
+            }
+        };
+    }
+    try {
+        RunOn(input);
+        ADD_FAILURE() << "the run completed";
+    } catch (const FileError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "ファイル " + Input.string() + " を最後まで読み込めません");
+        EXPECT_EQ(error.Path, Input.string());
+        EXPECT_EQ(error.Reason, c.Reason);
+    }
+    PreadForTests = ::pread;
+    Files expected{{"O2.NC", "older"}};
+    if (c.FirstWritten)
+        expected["O1.NC"] = CrLf({"O1", "A"});
+    EXPECT_EQ(Output(), expected);
+    EXPECT_EQ(std::count(Run.Log.begin(), Run.Log.end(), ToCp932(texts::LogCompleted)), 0);
+    EXPECT_TRUE(Host.Viewed.empty());
+    EXPECT_FALSE(Run.Running());
+    EXPECT_FALSE(OpenHere(Input)) << "the input is let go";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, CutShortTest,
+    ::testing::Values(
+        CutShortCase{"ReadOnceReadFails", true, true, "Input/output error", true},
+        CutShortCase{"CountedReadFails", false, true, "Input/output error", false},
+        CutShortCase{"ReadOnceShrinks", true, false, "the file shrank while it was read", true},
+        CutShortCase{"CountedShrinks", false, false, "the file shrank while it was read", true}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+// However a run ends, the input is let go; after an abort the view still
+// shows it, reading it again by its name.
+TEST_F(DivisionTest, TheInputIsLetGoWhenTheRunEnds) {
+    Host.OnLine = [&](int line) {
+        if (line == 2)
+            Run.RequestAbort();
+    };
+    EXPECT_EQ(RunOn(Example), RunEnd::Aborted);
+    EXPECT_FALSE(OpenHere(Input));
+    EXPECT_EQ(Run.Input.Lines(0, 3, 100), (std::vector<std::string>{"%", "O1000", "G00 X0"}));
+    EXPECT_FALSE(OpenHere(Input));
+    // Another file under the name is not shown as the input.
+    WriteBytes(Input, "X\r\n");
+    EXPECT_TRUE(Run.Input.Lines(0, 3, 100).empty());
+
+    Host.OnLine = {};
+    EXPECT_EQ(RunOn(Example), RunEnd::Completed);
+    EXPECT_FALSE(OpenHere(Input));
+}
+
+struct MarkCase {
+    const char *Name;
+    std::string Input;
+    Files Expected;
+    std::uint64_t FirstLine, Count; // of the warning; 0, 0: none
+};
+
+void PrintTo(const MarkCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
+class MarkTest : public DivisionTest, public ::testing::WithParamInterface<MarkCase> {};
+
+// A UTF-8 byte-order mark at the head of a line is no part of it, whatever
+// the input's encoding: not matched, not written, and said once.
+TEST_P(MarkTest, IsNoPartOfTheLine) {
+    const MarkCase &c = GetParam();
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        Host = FakeHost{};
+        Host.Options.LeadLetter = "O";
+        Run.DryRun = dryRun;
+        EXPECT_EQ(RunOn(c.Input), RunEnd::Completed);
+        if (dryRun) {
+            Files predicted;
+            for (const auto &[path, bytes] : Host.DryRunBytes)
+                predicted[fs::path(path).filename().string()] = bytes;
+            EXPECT_EQ(predicted, c.Expected);
+        } else {
+            EXPECT_EQ(Output(), c.Expected);
+        }
+        if (c.Count == 0) {
+            EXPECT_TRUE(Host.MarksDropped.empty());
+        } else {
+            ASSERT_EQ(Host.MarksDropped.size(), 1u);
+            EXPECT_EQ(Host.MarksDropped[0].Position, c.FirstLine);
+            EXPECT_EQ(Host.MarksDropped[0].BytesNotRead, c.Count);
+            EXPECT_EQ(Host.MarksDropped[0].Text,
+                      "入力ファイル " + Input.string() + " の " + std::to_string(c.Count) +
+                          " 行の先頭に UTF-8 のバイト順マーク (BOM) がありました (最初は " +
+                          std::to_string(c.FirstLine) +
+                          " 行目)。\nバイト順マークは行の一部ではないものとして読み込み、"
+                          "書き込んでいません。");
+        }
+    }
+}
+
+const std::string Mark = "\xEF\xBB\xBF";
+
+INSTANTIATE_TEST_SUITE_P(
+    Division, MarkTest,
+    ::testing::Values(MarkCase{"ThreeFilesJoined",
+                               Mark + "O1\r\nA\r\n" + Mark + "O2\r\nB\r\n" + Mark + "O3\n",
+                               {{"O1.NC", CrLf({"O1", "A"})},
+                                {"O2.NC", CrLf({"O2", "B"})},
+                                {"O3.NC", CrLf({"O3"})}},
+                               3,
+                               2},
+                      MarkCase{"AtTheHeadOfAUtf8Text",
+                               Mark + "O1(試作)\r\nA\r\n",
+                               {{"O1.NC", "O1(試作)\r\nA\r\n"}},
+                               0,
+                               0},
+                      MarkCase{"AtTheHeadOfACp932Text",
+                               Mark + "O1\r\n(\x82\xA0)\r\nO2\r\n",
+                               {{"O1.NC", "O1\r\n(\x82\xA0)\r\n"}, {"O2.NC", CrLf({"O2"})}},
+                               1,
+                               1},
+                      MarkCase{"BeforeALineThatIsNoProgramLine",
+                               "O1\r\n" + Mark + "A\r\n" + Mark + "\r\n",
+                               {{"O1.NC", CrLf({"O1", "A", ""})}},
+                               2,
+                               2}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+// Lines before the first program-number line are held back, not written:
+// an input without a program line leaves nothing, however long it is.
+TEST_F(DivisionTest, AnInputWithoutProgramLinesWritesNothing) {
+    std::string input;
+    while (input.size() < (size_t{3} << 20))
+        input += "X1.0 Y2.0\r\n";
+    EXPECT_EQ(RunOn(input), RunEnd::Completed);
+    EXPECT_EQ(Run.ProgramsFound(), 0u);
+    EXPECT_TRUE(fs::is_empty(Folder.Path / "out"));
+
+    // With a program line after them, they go into its file.
+    EXPECT_EQ(RunOn(input + "O7\r\nM30\r\n"), RunEnd::Completed);
+    EXPECT_EQ(Output(), (Files{{"O7.NC", input + "O7\r\nM30\r\n"}}));
+}
+
+// A line of any length is written through in pieces; a program line longer
+// than the log keeps is logged cut, with "…", and named from what is kept.
+TEST_F(DivisionTest, LongLinesAreWrittenWhole) {
+    const std::string comment(5 << 20, 'C');
+    const std::string programLine = "O12(" + comment + ")";
+    std::string blocks;
+    while (blocks.size() < (size_t{5} << 20))
+        blocks += "G01X1.;";
+    for (const char *lineEnd : {"\r\n", "\n", "\n\r\r"}) {
+        SCOPED_TRACE(std::string(lineEnd) == "\n" ? "LF"
+                     : lineEnd[1] == '\n'         ? "CR LF"
+                                                  : "LF CR CR");
+        const std::string input = programLine + lineEnd + "  " + blocks + lineEnd + "M30" + lineEnd;
+        EXPECT_EQ(RunOn(input), RunEnd::Completed);
+        EXPECT_EQ(Output(), (Files{{"O12.NC", programLine + "\r\n" + blocks + "\r\nM30\r\n"}}));
+        ASSERT_EQ(Run.Log.size(), 3u);
+        EXPECT_EQ(Run.Log[1], programLine.substr(0, 4096) + "\x81\x63");
+    }
+}
+
 TEST_F(DivisionTest, ATextEndingAtANulWithDataAfterItIsReported) {
     RunOn("O1\r\nA\r\n\0O2\r\nB\r\n"s);
     EXPECT_EQ(Output(), (Files{{"O1.NC", CrLf({"O1", "A"})}})) << "the division is unchanged";
     ASSERT_EQ(Host.EndedAtNul.size(), 1u);
-    // "O1", CR LF, "A", CR LF: the NUL is the 8th byte, 8 bytes from it on.
+    // "O1", CR LF, "A", CR LF: the NUL is the 8th byte, 7 bytes after it.
     EXPECT_EQ(Host.EndedAtNul[0].Position, 8u);
-    EXPECT_EQ(Host.EndedAtNul[0].BytesNotRead, 8u);
+    EXPECT_EQ(Host.EndedAtNul[0].BytesNotRead, 7u);
     EXPECT_EQ(Host.EndedAtNul[0].Text, "入力ファイル " + Input.string() +
                                            " は 8 バイト目の NUL (0x00) で終わるものとして読み込み"
-                                           "ました。\nその後の 8 バイトは分割していません。");
+                                           "ました。\nその後の 7 バイトは分割していません。");
 
     // NUL bytes only after the text (a padded tape image): nothing is lost.
     Host.EndedAtNul.clear();

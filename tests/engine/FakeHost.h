@@ -31,6 +31,7 @@ public:
         std::string Text;
     };
     std::vector<NulEnd> EndedAtNul;
+    std::vector<NulEnd> MarksDropped; // first line, count, text
     std::map<std::string, std::string> DryRunBytes;
     std::string Unnamed; // dry-run bytes of a file not named yet
     std::vector<std::vector<std::string>> Viewed;
@@ -75,6 +76,10 @@ public:
     void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
                          const std::string &text) override {
         EndedAtNul.push_back({position, bytesNotRead, text});
+    }
+    void ByteOrderMarksDropped(std::uint64_t firstLine, std::uint64_t count,
+                               const std::string &text) override {
+        MarksDropped.push_back({firstLine, count, text});
     }
     void DryRunWrote(const std::string &path, std::string_view bytes) override {
         if (path.empty())
