@@ -241,18 +241,44 @@ void Division::CreateOutputFolder() {
                         std::strerror(error != 0 ? error : ENOENT));
 }
 
-void Division::CreateOutputFile() {
-    if (!CreatedNames.insert(OutputFileName).second &&
-        CreatedAgainNames.insert(OutputFileName).second)
-        CreatedAgain.push_back(OutputFileName);
+void Division::HoldOutputFolder() {
+    // The folder is opened once, its path resolved this once; every file of
+    // the run, List.log and Calls.log included, is made relative to it.
+    Folder = std::make_unique<HeldFolder>(OutputFolder);
+    CaseFolding = false;
+    if (!Folder->Held())
+        return; // told with the first file that cannot be made there
+    RemoveLeftovers(*Folder);
+    CaseFolding = FoldsCase(*Folder);
+    if (WritesLogFiles) {
+        CheckReplaceable(*Folder, texts::ListLogName, InputIdentity);
+        if (CollectCalls)
+            CheckReplaceable(*Folder, texts::CallsLogName, InputIdentity);
+    }
+}
+
+std::string Division::NameKey(std::string_view name) const {
+    return CaseFolding ? CaseFolded(name) : std::string(name);
+}
+
+void Division::CreateOutputFile(const std::string &name) {
+    // A name made before, or on a file system that folds letter case one
+    // that differs only in case: the later program replaces the earlier;
+    // both names are told.
+    const auto [made, first] = CreatedNames.emplace(NameKey(name), OutputFileName);
+    if (!first) {
+        for (const std::string *path : {&made->second, &OutputFileName})
+            if (CreatedAgainNames.insert(*path).second)
+                CreatedAgain.push_back(*path);
+    }
     // Nothing is seen under the name until the program is complete. The
     // first file may have been begun already, for the lines before the
     // first program-number line.
     if (!DryRun) {
         if (Output.Open())
-            Output.Name(OutputFileName, InputIdentity);
+            Output.Name(name, InputIdentity);
         else
-            Output.Begin(OutputFileName, InputIdentity);
+            Output.Begin(*Folder, name, InputIdentity);
     }
     Host.FileCreated(OutputFileName);
 }
@@ -267,10 +293,14 @@ std::string Division::CallsLogPath() const {
 
 void Division::WriteBesideTheOutput(const char *name, std::string_view bytes) const {
     const std::string path = OutputFolder + PathSeparator + name;
-    if (CreatedNames.count(path) != 0)
+    if (CreatedNames.count(NameKey(name)) != 0)
         throw FileError(WithPath(texts::CannotCreate, path) + texts::IsProgramFile, path,
                         "a program of this run was written there");
-    WriteFileAtomically(path, bytes, LinkPolicy::Refuse, IdentityOf(InputPathLoaded));
+    // The folder the run held; a run that held none (a dry run) opens it now.
+    std::optional<HeldFolder> opened;
+    if (!Folder)
+        opened.emplace(OutputFolder);
+    WriteFileAtomically(Folder ? *Folder : *opened, name, bytes, IdentityOf(InputPathLoaded));
 }
 
 void Division::WriteListLog(std::string_view bytes) const {
@@ -309,6 +339,7 @@ RunEnd Division::Run(const RunRequest &request) {
     CreatedNames.clear();
     CreatedAgain.clear();
     CreatedAgainNames.clear();
+    Folder.reset();
     // However the run ends, no output file is left begun and the run is over.
     struct Scope {
         Division &Run;
@@ -369,6 +400,8 @@ RunEnd Division::Run(const RunRequest &request) {
     AppendLog(FixedText(texts::LogHeader, LogEncoding));
     if (CheckAbort())
         return EndAborted();
+    if (!DryRun)
+        HoldOutputFolder();
     return Scan();
 }
 
@@ -388,7 +421,7 @@ RunEnd Division::Scan() {
     // The output files are made ahead of need, while the one before is
     // written.
     if (!DryRun) {
-        Pool = std::make_unique<UnnamedFilePool>(OutputFolder + PathSeparator);
+        Pool = std::make_unique<UnnamedFilePool>(*Folder);
         Output.UsePool(Pool.get());
     }
     ProgramWriter writer(Output);
@@ -462,9 +495,10 @@ RunEnd Division::Scan() {
                 char suffix[24] = "";
                 if (Options->NumberNames)
                     std::snprintf(suffix, sizeof suffix, "_%03d", filesBegun + 1);
-                OutputFileName = OutputFolder + PathSeparator +
-                                 OutputFileNameFor(Log.back(), LogEncoding, suffix, inputExtension);
-                CreateOutputFile();
+                const std::string name =
+                    OutputFileNameFor(Log.back(), LogEncoding, suffix, inputExtension);
+                OutputFileName = OutputFolder + PathSeparator + name;
+                CreateOutputFile(name);
                 if (Options->PercentAtHead)
                     writer.AddCopy("%\r\n");
                 ++filesBegun;
@@ -477,7 +511,7 @@ RunEnd Division::Scan() {
                 // The lines before the first program-number line go into the
                 // first file, which gets its name at that line.
                 if (filesBegun == 0 && !DryRun)
-                    Output.Start(OutputFolder + PathSeparator);
+                    Output.Start(*Folder);
                 // A line followed by CR LF goes out as it stands in the input.
                 if (lastPiece && cursor.Break() == "\r\n") {
                     writer.AddView(line.data(), line.size() + 2);
