@@ -397,6 +397,8 @@ int Divide(const Options &options, LogOutput &log) {
     division.DryRun = options.DryRun;
     division.ReadOnce = true; // no view of the input here: read it once
     division.CollectCalls = options.Calls;
+    // List.log is looked at before the first program is written.
+    division.WritesLogFiles = options.List && !options.DryRun;
 
     RunEnd end;
     try {
@@ -421,14 +423,29 @@ int Divide(const Options &options, LogOutput &log) {
     if (end == RunEnd::Aborted || end == RunEnd::Stopped)
         return StoppedStatus(log);
 
+    // The finishing steps stop at a signal (or a closed log pipe) too: the
+    // log ends with its abort line and the status is an abort's. A file
+    // being written when the signal came is whole before the run stops.
+    const auto stopped = [&] {
+        if (!host.StopAsked())
+            return false;
+        if (!options.Quiet)
+            log.Line(texts::LogAborted);
+        log.Flush();
+        return true;
+    };
     // The call table follows the log, also with --quiet: it was asked for.
     const bool calls = options.Calls && division.ProgramsFound() > 0;
+    if (stopped())
+        return StoppedStatus(log);
     if (calls)
         for (const std::string &line : division.CallLines)
             log.Line(AsUtf8(line, division.LogEncoding));
     for (const std::string &path : host.WouldWrite)
         log.Line(path);
-    if (options.List && !options.DryRun) {
+    // List.log is the log of a run that wrote programs: a run without any
+    // leaves the last one as it was.
+    if (options.List && !options.DryRun && division.ProgramsFound() > 0) {
         const auto withCrLf = [](const std::vector<std::string> &lines) {
             std::string bytes;
             for (const std::string &line : lines)
@@ -436,7 +453,11 @@ int Divide(const Options &options, LogOutput &log) {
             return bytes;
         };
         try {
+            if (stopped())
+                return StoppedStatus(log);
             division.WriteListLog(withCrLf(division.Log));
+            if (stopped())
+                return StoppedStatus(log);
             if (calls)
                 division.WriteCallsLog(withCrLf(division.CallLines));
         } catch (const FileError &error) {
@@ -444,6 +465,8 @@ int Divide(const Options &options, LogOutput &log) {
             return ExitFailed;
         }
     }
+    if (stopped())
+        return StoppedStatus(log);
     if (division.ProgramsFound() == 0) {
         Error(clitexts::Warning + WithPath(clitexts::NoProgramLine, options.Division.LeadLetter));
         return ExitNoProgram;

@@ -289,18 +289,44 @@ void Division::CreateOutputFolder() {
                         std::strerror(error != 0 ? error : ENOENT));
 }
 
-void Division::CreateOutputFile() {
-    if (!CreatedNames.insert(OutputFileName).second &&
-        CreatedAgainNames.insert(OutputFileName).second)
-        CreatedAgain.push_back(OutputFileName);
+void Division::HoldOutputFolder() {
+    // The folder is opened once, its path resolved this once; every file of
+    // the run, List.log and Calls.log included, is made relative to it.
+    Folder = std::make_unique<HeldFolder>(OutputFolder);
+    CaseFolding = false;
+    if (!Folder->Held())
+        return; // told with the first file that cannot be made there
+    RemoveLeftovers(*Folder);
+    CaseFolding = FoldsCase(*Folder);
+    if (WritesLogFiles) {
+        CheckReplaceable(*Folder, texts::ListLogName, InputIdentity);
+        if (CollectCalls)
+            CheckReplaceable(*Folder, texts::CallsLogName, InputIdentity);
+    }
+}
+
+std::string Division::NameKey(std::string_view name) const {
+    return CaseFolding ? CaseFolded(name) : std::string(name);
+}
+
+void Division::CreateOutputFile(const std::string &name) {
+    // A name made before, or on a file system that folds letter case one
+    // that differs only in case: the later program replaces the earlier;
+    // both names are told.
+    const auto [made, first] = CreatedNames.emplace(NameKey(name), OutputFileName);
+    if (!first) {
+        for (const std::string *path : {&made->second, &OutputFileName})
+            if (CreatedAgainNames.insert(*path).second)
+                CreatedAgain.push_back(*path);
+    }
     // Nothing is seen under the name until the program is complete. The
     // first file may have been begun already, for the lines before the
     // first program-number line.
     if (!DryRun) {
         if (Output.Open())
-            Output.Name(OutputFileName, InputIdentity);
+            Output.Name(name, InputIdentity);
         else
-            Output.Begin(OutputFileName, InputIdentity);
+            Output.Begin(*Folder, name, InputIdentity);
     }
     Host.FileCreated(OutputFileName);
 }
@@ -315,10 +341,14 @@ std::string Division::CallsLogPath() const {
 
 void Division::WriteBesideTheOutput(const char *name, std::string_view bytes) const {
     const std::string path = OutputFolder + PathSeparator + name;
-    if (CreatedNames.count(path) != 0)
+    if (CreatedNames.count(NameKey(name)) != 0)
         throw FileError(WithPath(texts::CannotCreate, path) + texts::IsProgramFile, path,
                         "a program of this run was written there");
-    WriteFileAtomically(path, bytes, LinkPolicy::Refuse, IdentityOf(InputPathLoaded));
+    // The folder the run held; a run that held none (a dry run) opens it now.
+    std::optional<HeldFolder> opened;
+    if (!Folder)
+        opened.emplace(OutputFolder);
+    WriteFileAtomically(Folder ? *Folder : *opened, name, bytes, IdentityOf(InputPathLoaded));
 }
 
 void Division::WriteListLog(std::string_view bytes) const {
@@ -369,6 +399,7 @@ RunEnd Division::Run(const RunRequest &request) {
     CreatedNames.clear();
     CreatedAgain.clear();
     CreatedAgainNames.clear();
+    Folder.reset();
     // However the run ends, no output file is left begun and the run is over.
     struct Scope {
         Division &Run;
@@ -430,6 +461,8 @@ RunEnd Division::Run(const RunRequest &request) {
     AppendLog(FixedText(texts::LogHeader, LogEncoding));
     if (CheckAbort())
         return EndAborted();
+    if (!DryRun)
+        HoldOutputFolder();
     return Scan();
 }
 
@@ -449,7 +482,7 @@ RunEnd Division::Scan() {
     // The output files are made ahead of need, while the one before is
     // written.
     if (!DryRun) {
-        Pool = std::make_unique<UnnamedFilePool>(OutputFolder + PathSeparator);
+        Pool = std::make_unique<UnnamedFilePool>(*Folder);
         Output.UsePool(Pool.get());
     }
     ProgramWriter writer(Output);
@@ -490,28 +523,28 @@ RunEnd Division::Scan() {
     // file begun for them, so that an input without a program line leaves
     // nothing in the output folder and never fills the disk. That file
     // failing is told only once a program line needs it.
-    std::string lead_in;
+    std::string leadIn;
     std::optional<FileError> leadInFailure;
     const auto spillLeadIn = [&] {
         if (!leadInFailure) {
             try {
                 if (!Output.Open())
-                    Output.Start(OutputFolder + PathSeparator);
-                Output.Append(lead_in);
+                    Output.Start(*Folder);
+                Output.Append(leadIn);
             } catch (const FileError &error) {
                 leadInFailure = error;
                 Output.Discard();
             }
         }
-        lead_in.clear();
+        leadIn.clear();
     };
     // Bytes of the current program, or of the lines before the first one:
     // a view into the cursor's buffer, valid until it changes, or bytes to
     // copy now.
     const auto write = [&](std::string_view bytes, bool view = false) {
         if (filesBegun == 0 && !DryRun) {
-            lead_in += bytes;
-            if (lead_in.size() >= InputPiece)
+            leadIn += bytes;
+            if (leadIn.size() >= InputPiece)
                 spillLeadIn();
         } else if (view) {
             writer.AddView(bytes.data(), bytes.size());
@@ -584,12 +617,13 @@ RunEnd Division::Scan() {
                 char suffix[24] = "";
                 if (Options->NumberNames)
                     std::snprintf(suffix, sizeof suffix, "_%03d", filesBegun + 1);
-                OutputFileName = OutputFolder + PathSeparator +
-                                 OutputFileNameFor(entry, LogEncoding, suffix, inputExtension);
-                CreateOutputFile();
-                if (filesBegun == 0 && !lead_in.empty()) {
-                    writer.AddCopy(lead_in);
-                    lead_in.clear();
+                const std::string name =
+                    OutputFileNameFor(entry, LogEncoding, suffix, inputExtension);
+                OutputFileName = OutputFolder + PathSeparator + name;
+                CreateOutputFile(name);
+                if (filesBegun == 0 && !leadIn.empty()) {
+                    writer.AddCopy(leadIn);
+                    leadIn.clear();
                 }
                 if (Options->PercentAtHead)
                     writer.AddCopy("%\r\n");
@@ -638,7 +672,7 @@ RunEnd Division::Scan() {
     } else {
         writer.Flush();   // in a dry run, to the host
         Output.Discard(); // no program-number line: no file
-        lead_in.clear();
+        leadIn.clear();
     }
     Host.SetProgressPosition(0);
     // The whole input is read: its encoding is known, and the log is in it.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -108,6 +109,14 @@ public:
     // other end of a run, CallLines is empty.
     bool CollectCalls = false;
     std::vector<std::string> CallLines;
+    // When set, List.log (and, with CollectCalls, Calls.log) is to be
+    // written after the run: the run looks at them before it writes its
+    // first program, and a log that would be refused then ends it (FileError)
+    // with nothing written.
+    bool WritesLogFiles = false;
+    // Whether the output folder's file system takes names that differ only
+    // in letter case for one; asked once a run (replaceable for tests).
+    bool (*FoldsCase)(const HeldFolder &folder) = &FolderFoldsCase;
 
     std::string OutputFolder;          // the last run's folder, less one trailing "/"
     std::string OutputFileName;        // the file of the program being collected
@@ -131,7 +140,10 @@ private:
     // The run is over: RunState::Idle, and how it ended.
     RunEnd End(RunEnd end);
     void CreateOutputFolder();
-    void CreateOutputFile();
+    // Opens the output folder for the run, clears what a killed run left
+    // there and asks how it takes letter case.
+    void HoldOutputFolder();
+    void CreateOutputFile(const std::string &name);
     void PauseAfterFile();
     void ReportAtEnd();
     RunEnd Scan();
@@ -163,6 +175,7 @@ private:
     bool StopRequested = false;
     bool IsRunning = false;
     OutputFile Output;                     // the file of the program being collected
+    std::unique_ptr<HeldFolder> Folder;    // the output folder, held from the run on
     std::unique_ptr<UnnamedFilePool> Pool; // the output folder's, during a scan
     FileIdentity InputIdentity;            // the input file, never written over
     std::string InputPathLoaded;           // the input file as the run loaded it
@@ -174,9 +187,14 @@ private:
     std::uint64_t MarksInside = 0;
     std::uint64_t FirstMarkInside = 0;
     std::uint64_t BytesRead = 0;
-    std::unique_ptr<BackgroundIndex> Indexing;    // Input's, while it is made
-    std::unordered_set<std::string> CreatedNames; // every file this run made
-    std::vector<std::string> CreatedAgain;        // made twice, in order, once each
+    std::unique_ptr<BackgroundIndex> Indexing; // Input's, while it is made
+    // The key a name is compared under: the name, or on a file system that
+    // folds letter case, the name folded.
+    std::string NameKey(std::string_view name) const;
+    bool CaseFolding = false; // the output folder's, for this run
+    // Every file this run made, by NameKey, with its path as first made.
+    std::unordered_map<std::string, std::string> CreatedNames;
+    std::vector<std::string> CreatedAgain; // made twice, in order, once each
     std::unordered_set<std::string> CreatedAgainNames;
 };
 

@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -23,27 +27,61 @@ namespace segmora {
 namespace {
 
 // The hidden name of the output file in progress, for RemovePendingOutput: a
-// plain buffer and a flag, which a signal handler may read.
+// folder descriptor, a plain buffer and a flag, which a signal handler may
+// read.
+int PendingFolder = AT_FDCWD;
 char PendingPath[PATH_MAX + 64];
 volatile std::sig_atomic_t PendingSet = 0;
 
-void SetPending(const std::string &path) {
+void SetPending(int folder, const std::string &at) {
     PendingSet = 0;
-    if (path.size() >= sizeof PendingPath)
+    if (at.size() >= sizeof PendingPath)
         return;
-    std::memcpy(PendingPath, path.c_str(), path.size() + 1);
+    PendingFolder = folder;
+    std::memcpy(PendingPath, at.c_str(), at.size() + 1);
     PendingSet = 1;
 }
 
-// A hidden name in folder (empty, or ending in "/") that no other file has
-// yet, with the file opened there (O_EXCL: an existing file is never taken
-// over). -1 and errno when none can be made.
-int CreateHidden(const std::string &folder, std::string &hidden) {
+void ClearPending(int folder, const std::string &at) {
+    PendingSet = 0;
+    ::unlinkat(folder, at.c_str(), 0);
+}
+
+// Hidden temporary names: ".segmora-PID-N.tmp". The leading "." hides them
+// from a Linux listing; on a FAT stick, where it hides nothing from Windows
+// or a control, the ".tmp" extension marks them as no program, and they get
+// the FAT hidden attribute as well. A run that is killed leaves them behind;
+// RemoveLeftovers knows them by this form and the process id.
+constexpr std::string_view HiddenPrefix = ".segmora-";
+constexpr std::string_view HiddenSuffix = ".tmp";
+
+std::string HiddenName(std::string_view tag) {
     static std::atomic<unsigned> counter{0};
+    return std::string(HiddenPrefix) + std::to_string(::getpid()) + "-" + std::string(tag) +
+           std::to_string(counter++) + std::string(HiddenSuffix);
+}
+
+// A hidden name in folder that no other file has yet, with the file opened
+// there (O_EXCL: an existing file is never taken over); hidden gets the name
+// as the *at calls take it. -1 and errno when none can be made.
+int CreateHidden(const HeldFolder &folder, std::string &hidden) {
+    if (folder.OpenError() != 0) {
+        errno = folder.OpenError();
+        return -1;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        hidden = folder + ".segmora-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(counter++) + ".tmp";
-        const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        hidden = folder.At(HiddenName(""));
+        const int fd = ::openat(folder.Descriptor(), hidden.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // FAT's own hidden mark, where the file system has it (best
+            // effort: elsewhere the call fails and changes nothing).
+            std::uint32_t attributes = 0;
+            if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0) {
+                attributes |= ATTR_HIDDEN;
+                ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes);
+            }
+        }
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -102,6 +140,158 @@ FileIdentity IdentityOf(const std::string &path) {
     return {true, st.st_dev, st.st_ino};
 }
 
+namespace {
+
+// What a name in folder holds now, not followed; false and errno when
+// nothing can be seen there.
+bool StatOf(const HeldFolder &folder, const std::string &at, struct stat &st) {
+    return ::fstatat(folder.Descriptor(), at.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Throws the refusal of an existing name (see OutputFile), or of one that
+// cannot be looked at; false when the name holds nothing, true with st
+// when it holds a file that may be replaced.
+bool Replaceable(const HeldFolder &folder, const std::string &name, const FileIdentity &keep,
+                 struct stat &st) {
+    const std::string at = folder.At(name);
+    const std::string path = folder.PathOf(name);
+    if (!StatOf(folder, at, st)) {
+        if (errno == ENOENT)
+            return false;
+        const int error = folder.OpenError() != 0 ? folder.OpenError() : errno;
+        throw FileError(WithPath(texts::CannotCreate, path), path, std::strerror(error));
+    }
+    const char *why = nullptr;
+    if (const char *refusal = RefusalOf(st, keep, &why))
+        throw FileError(WithPath(texts::CannotCreate, path) + refusal, path, why);
+    // As cp: a file this user may not write is not replaced (root may).
+    if (::faccessat(folder.Descriptor(), at.c_str(), W_OK, AT_EACCESS) != 0)
+        throw FileError(WithPath(texts::CannotCreate, path), path, std::strerror(errno));
+    return true;
+}
+
+// Permission bits only: set-user-id, set-group-id and sticky are never
+// carried over to a new file, which may belong to someone else.
+constexpr mode_t CarriedMode = 0777;
+
+} // namespace
+
+HeldFolder::HeldFolder(const std::string &folder) {
+    const std::string path = WithoutTrailingSeparator(folder);
+    Shown = path + PathSeparator;
+    Fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0) {
+        Error = errno;
+        Prefix = Shown; // for the error's sake only: nothing is made there
+    }
+}
+
+HeldFolder HeldFolder::ByPath(std::string folder) {
+    HeldFolder held;
+    held.Prefix = folder;
+    held.Shown = std::move(folder);
+    return held;
+}
+
+HeldFolder::HeldFolder(HeldFolder &&other) noexcept
+    : Fd(other.Fd), Error(other.Error), Prefix(std::move(other.Prefix)),
+      Shown(std::move(other.Shown)) {
+    other.Fd = -1;
+}
+
+HeldFolder &HeldFolder::operator=(HeldFolder &&other) noexcept {
+    if (this != &other) {
+        if (Fd >= 0)
+            ::close(Fd);
+        Fd = other.Fd;
+        Error = other.Error;
+        Prefix = std::move(other.Prefix);
+        Shown = std::move(other.Shown);
+        other.Fd = -1;
+    }
+    return *this;
+}
+
+HeldFolder::~HeldFolder() {
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+int HeldFolder::Descriptor() const {
+    return Fd >= 0 ? Fd : AT_FDCWD;
+}
+
+std::string CaseFolded(std::string_view name) {
+    std::string folded(name);
+    for (char &c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+bool FolderFoldsCase(const HeldFolder &folder) {
+    if (!folder.Held())
+        return false;
+    const std::string probe = HiddenName("case");
+    const int fd =
+        ::openat(folder.Descriptor(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat made {
+    }, other{};
+    std::string upper = probe;
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    const bool folds =
+        ::fstat(fd, &made) == 0 &&
+        ::fstatat(folder.Descriptor(), upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+        made.st_dev == other.st_dev && made.st_ino == other.st_ino;
+    ::close(fd);
+    ::unlinkat(folder.Descriptor(), probe.c_str(), 0);
+    return folds;
+}
+
+void RemoveLeftovers(const HeldFolder &folder) {
+    if (!folder.Held())
+        return;
+    const int fd = ::openat(folder.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, HiddenPrefix.size()) != HiddenPrefix ||
+            name.size() < HiddenSuffix.size() ||
+            name.substr(name.size() - HiddenSuffix.size()) != HiddenSuffix)
+            continue;
+        // ".segmora-" PID "-" ...: a process that no longer runs.
+        const std::string_view rest = name.substr(HiddenPrefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos ||
+            !std::all_of(rest.begin(), rest.begin() + static_cast<long>(dash),
+                         [](char c) { return c >= '0' && c <= '9'; }) ||
+            dash > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        found.emplace_back(name);
+    }
+    for (const std::string &name : found) {
+        struct stat st {};
+        if (::fstatat(folder.Descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid())
+            ::unlinkat(folder.Descriptor(), name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
 void OutputFile::Fail(const char *pattern, int error) {
     Discard();
     const std::string message = std::string_view(pattern).find("%s") != std::string_view::npos
@@ -112,39 +302,50 @@ void OutputFile::Fail(const char *pattern, int error) {
 
 void OutputFile::Begin(const std::string &path, const FileIdentity &keep) {
     Discard();
+    Own = HeldFolder::ByPath(ExtractFilePath(path));
+    Where = &Own;
+    Leaf = ExtractFileName(path);
+    Keep = keep;
     Target = path;
-    Create(ExtractFilePath(path));
-    Name(path, keep);
-}
-
-void OutputFile::Check(const FileIdentity &keep) {
+    // A name refused is told before anything is written.
     struct stat st {};
-    Mode = 0;
-    if (::lstat(Target.c_str(), &st) == 0) {
-        const char *why = nullptr;
-        if (const char *refusal = RefusalOf(st, keep, &why)) {
-            Discard();
-            throw FileError(WithPath(texts::CannotCreate, Target) + refusal, Target, why);
-        }
-        Mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        Fail(texts::CannotCreate, errno);
-    }
+    Replaceable(Own, Leaf, Keep, st);
+    Create();
 }
 
-void OutputFile::Start(const std::string &folder) {
+void OutputFile::Begin(const HeldFolder &folder, const std::string &name,
+                       const FileIdentity &keep) {
+    Discard();
+    Where = &folder;
+    Name(name, keep);
+    Create();
+}
+
+void OutputFile::Start(const HeldFolder &folder) {
     if (Fd >= 0)
         return;
-    Target = folder; // for messages until the file has its name
-    Create(folder);
+    Where = &folder;
+    Target = folder.PathOf(""); // for messages until the file has its name
+    Create();
+}
+
+void OutputFile::Name(const std::string &name, const FileIdentity &keep) {
+    Leaf = name;
+    Keep = keep;
+    Target = Where ? Where->PathOf(name) : name;
 }
 
 namespace {
 
-// A file without a name in folder (empty, or ending in "/"); -1 and errno.
-int OpenUnnamed(const std::string &folder) {
-    const std::string openable = folder.empty() ? std::string(".") : folder;
-    return ::open(openable.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+// A file without a name in folder; -1 and errno.
+int OpenUnnamed(const HeldFolder &folder) {
+    if (folder.OpenError() != 0) {
+        errno = folder.OpenError();
+        return -1;
+    }
+    const std::string at = folder.At("");
+    return ::openat(folder.Descriptor(), at.empty() ? "." : at.c_str(),
+                    O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
 // Files made ahead of need: the pool is filled up to its depth, and the
@@ -163,7 +364,11 @@ size_t UnnamedFilePool::Depth() const {
     return std::min(PoolDepth, 2 + (Taken - TakenBeforeMaker));
 }
 
-UnnamedFilePool::UnnamedFilePool(std::string folder) : Where(std::move(folder)) {
+UnnamedFilePool::UnnamedFilePool(const HeldFolder &folder) : Where(&folder) {
+}
+
+UnnamedFilePool::UnnamedFilePool(std::string folder)
+    : Own(HeldFolder::ByPath(std::move(folder))), Where(&Own) {
 }
 
 UnnamedFilePool::~UnnamedFilePool() {
@@ -189,7 +394,7 @@ void UnnamedFilePool::MakeAhead() {
         });
         while (!Stopping && Ready.size() < Depth() && (Ready.empty() || Ready.back() >= 0)) {
             hold.unlock();
-            const int fd = OpenUnnamed(Where);
+            const int fd = OpenUnnamed(*Where);
             hold.lock();
             Ready.push_back(fd);
         }
@@ -204,7 +409,7 @@ int UnnamedFilePool::Take() {
     if (!Worker.joinable()) {
         if (++Taken == TakenBeforeMaker && CanNameUnnamedFiles())
             Worker = std::thread([this] { MakeAhead(); });
-        return OpenUnnamed(Where);
+        return OpenUnnamed(*Where);
     }
     // A file made ahead, or, when the maker has none ready, one made here:
     // waiting for the other thread would cost more than making it.
@@ -221,30 +426,24 @@ int UnnamedFilePool::Take() {
     }
     if (wake)
         Changed.notify_all();
-    return fd >= 0 ? fd : OpenUnnamed(Where);
+    return fd >= 0 ? fd : OpenUnnamed(*Where);
 }
 
-void OutputFile::Create(const std::string &folder) {
+void OutputFile::Create() {
     if (CanNameUnnamedFiles())
-        Fd = Pool && Pool->Folder() == folder ? Pool->Take() : OpenUnnamed(folder);
+        Fd = Pool && Pool->Folder().SameAs(*Where) ? Pool->Take() : OpenUnnamed(*Where);
     if (Fd < 0) {
-        // No unnamed files here (an older kernel, a network file system): a
-        // hidden name in the same folder, removed again on any failure.
-        Fd = CreateHidden(folder, Temporary);
+        // No unnamed files here (an older kernel, FAT, a network file
+        // system): a hidden name in the same folder, removed again on any
+        // failure.
+        Fd = CreateHidden(*Where, Temporary);
         if (Fd < 0) {
             const int error = errno;
             Temporary.clear();
             Fail(texts::CannotCreate, error);
         }
-        SetPending(Temporary);
+        SetPending(Where->Descriptor(), Temporary);
     }
-}
-
-void OutputFile::Name(const std::string &path, const FileIdentity &keep) {
-    Target = path;
-    Check(keep);
-    if (Mode != 0)
-        ::fchmod(Fd, Mode); // a file replaced keeps its permissions
 }
 
 void OutputFile::Append(std::string_view bytes) {
@@ -281,21 +480,63 @@ void OutputFile::Sync() {
         Fail(texts::WriteError, errno);
 }
 
+bool OutputFile::CheckReplaced() {
+    struct stat st {};
+    try {
+        if (!Replaceable(*Where, Leaf, Keep, st))
+            return false;
+    } catch (const FileError &) {
+        Discard();
+        throw;
+    }
+    ::fchmod(Fd, st.st_mode & CarriedMode); // a file replaced keeps its permissions
+    return true;
+}
+
+int OutputFile::LinkUnnamed(const std::string &at) const {
+    // Straight from the descriptor where the kernel allows it (it asks for
+    // a capability before Linux 6.10), else through /proc.
+    static std::atomic<bool> emptyPath{true};
+    if (emptyPath.load(std::memory_order_relaxed)) {
+        if (::linkat(Fd, "", Where->Descriptor(), at.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return -1;
+        const std::string unnamed = ProcPath(Fd);
+        const int linked =
+            ::linkat(AT_FDCWD, unnamed.c_str(), Where->Descriptor(), at.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked == 0)
+            emptyPath = false;
+        return linked;
+    }
+    const std::string unnamed = ProcPath(Fd);
+    return ::linkat(AT_FDCWD, unnamed.c_str(), Where->Descriptor(), at.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 void OutputFile::Commit() {
     if (Fd < 0)
         return;
+    const int folder = Where->Descriptor();
+    const std::string at = Where->At(Leaf);
+    bool replacing = true;
     if (Temporary.empty()) {
-        // Named where it stands, or, when the name is taken, under a hidden
-        // name first and then renamed over it in one step.
-        const std::string unnamed = ProcPath(Fd);
-        if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        // Named where it stands; only a name taken already is looked at,
+        // and the file then gets a hidden name first, to be renamed over
+        // the old one in one step.
+        for (int attempt = 0;; ++attempt) {
+            if (LinkUnnamed(at) == 0) {
+                replacing = false;
+                break;
+            }
             if (errno != EEXIST)
                 Fail(texts::CannotCreate, errno);
+            if (CheckReplaced() || attempt >= 100)
+                break;
+        }
+        if (replacing) {
             for (int attempt = 0;; ++attempt) {
-                Temporary = ExtractFilePath(Target) + ".segmora-" + std::to_string(::getpid()) +
-                            "-r" + std::to_string(attempt) + ".tmp";
-                if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, Temporary.c_str(),
-                             AT_SYMLINK_FOLLOW) == 0)
+                Temporary = Where->At(HiddenName("r"));
+                if (LinkUnnamed(Temporary) == 0)
                     break;
                 if (errno != EEXIST || attempt >= 100) {
                     const int error = errno;
@@ -303,19 +544,21 @@ void OutputFile::Commit() {
                     Fail(texts::CannotCreate, error);
                 }
             }
-            SetPending(Temporary);
+            SetPending(folder, Temporary);
         }
+    } else {
+        CheckReplaced();
     }
     const int fd = Fd;
     Fd = -1;
     if (::close(fd) != 0) {
         const int error = errno;
         if (Temporary.empty())
-            ::unlink(Target.c_str()); // named already, but perhaps not whole
+            ::unlinkat(folder, at.c_str(), 0); // named already, but perhaps not whole
         Fail(texts::WriteError, error);
     }
     if (!Temporary.empty()) {
-        if (::rename(Temporary.c_str(), Target.c_str()) != 0)
+        if (::renameat(folder, Temporary.c_str(), folder, at.c_str()) != 0)
             Fail(texts::CannotCreate, errno);
         PendingSet = 0;
         Temporary.clear();
@@ -326,84 +569,109 @@ void OutputFile::Discard() noexcept {
     if (Fd >= 0)
         ::close(Fd);
     Fd = -1;
-    Mode = 0;
     if (!Temporary.empty()) {
-        PendingSet = 0;
-        ::unlink(Temporary.c_str());
+        ClearPending(Where->Descriptor(), Temporary);
         Temporary.clear();
     }
 }
 
 void RemovePendingOutput() noexcept {
     if (PendingSet)
-        ::unlink(PendingPath);
+        ::unlinkat(PendingFolder, PendingPath, 0);
 }
 
-void WriteFileAtomically(const std::string &path, std::string_view bytes, LinkPolicy links,
-                         const FileIdentity &keep, int (*renameFile)(const char *, const char *)) {
-    if (!renameFile)
-        renameFile = &std::rename;
-    const auto fail = [&path](int error, const char *refusal = "", const char *reason = nullptr) {
-        throw FileError(WithPath(texts::CannotCreate, path) + refusal, path,
-                        reason ? reason : std::strerror(error));
+namespace {
+
+// WriteFileAtomically for name in folder, the name's old file (if any)
+// already looked at: exists, with its status in old. rename: a replacement
+// of renameat taking paths, or nullptr.
+void WriteReplacing(const HeldFolder &folder, const std::string &name, std::string_view bytes,
+                    bool exists, const struct stat &old,
+                    int (*renameFile)(const char *, const char *)) {
+    const std::string path = folder.PathOf(name);
+    const auto fail = [&path](int error) {
+        throw FileError(WithPath(texts::CannotCreate, path), path, std::strerror(error));
     };
-
-    // A symbolic link is followed to the file it names, or refused.
-    std::string target = path;
-    struct stat old {};
-    bool exists = ::lstat(path.c_str(), &old) == 0;
-    if (exists && S_ISLNK(old.st_mode) && links == LinkPolicy::Follow) {
-        if (char *resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-        exists = ::lstat(target.c_str(), &old) == 0;
-    }
-    if (exists) {
-        const char *why = nullptr;
-        if (const char *refusal = RefusalOf(old, keep, &why))
-            fail(0, refusal, why);
-        if (::access(target.c_str(), W_OK) != 0)
-            fail(errno);
-    } else if (errno != ENOENT) {
-        fail(errno);
-    }
-
     std::string temporary;
-    const int fd = CreateHidden(ExtractFilePath(target), temporary);
+    const int fd = CreateHidden(folder, temporary);
     if (fd < 0)
         fail(errno);
+    SetPending(folder.Descriptor(), temporary);
     // Closed and removed on every way out that does not end in the rename.
     struct Cleanup {
         int Fd;
-        std::string Path;
+        int Folder;
+        std::string At;
         ~Cleanup() {
             if (Fd >= 0)
                 ::close(Fd);
-            if (!Path.empty())
-                ::unlink(Path.c_str());
+            if (!At.empty())
+                ClearPending(Folder, At);
         }
-    } cleanup{fd, temporary};
+    } cleanup{fd, folder.Descriptor(), temporary};
     if (exists)
-        ::fchmod(fd, old.st_mode & 07777);
+        ::fchmod(fd, old.st_mode & CarriedMode);
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
         fail(errno);
     cleanup.Fd = -1;
     if (::close(fd) != 0)
         fail(errno);
-    if (renameFile(temporary.c_str(), target.c_str()) != 0)
+    const std::string at = folder.At(name);
+    if ((renameFile ? renameFile(temporary.c_str(), at.c_str())
+                    : ::renameat(folder.Descriptor(), temporary.c_str(), folder.Descriptor(),
+                                 at.c_str())) != 0)
         fail(errno);
-    cleanup.Path.clear();
+    PendingSet = 0;
+    cleanup.At.clear();
 
     // Makes the rename itself durable; a failure here changes nothing the
     // user could act on, the new file is in place.
-    std::string folder = ExtractFileDir(target);
-    if (folder.empty())
-        folder = ".";
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string self = folder.At("");
+    const int folderFd = ::openat(folder.Descriptor(), self.empty() ? "." : self.c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);
+    }
+}
+
+} // namespace
+
+void CheckReplaceable(const HeldFolder &folder, const std::string &name, const FileIdentity &keep) {
+    struct stat st {};
+    Replaceable(folder, name, keep, st);
+}
+
+void WriteFileAtomically(const HeldFolder &folder, const std::string &name, std::string_view bytes,
+                         const FileIdentity &keep) {
+    struct stat old {};
+    const bool exists = Replaceable(folder, name, keep, old);
+    WriteReplacing(folder, name, bytes, exists, old, nullptr);
+}
+
+void WriteFileAtomically(const std::string &path, std::string_view bytes, LinkPolicy links,
+                         const FileIdentity &keep, int (*renameFile)(const char *, const char *)) {
+    // A symbolic link is followed to the file it names, or refused.
+    std::string target = path;
+    struct stat old {};
+    if (links == LinkPolicy::Follow && ::lstat(path.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+        if (char *resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    const HeldFolder folder = HeldFolder::ByPath(ExtractFilePath(target));
+    const std::string name = ExtractFileName(target);
+    try {
+        const bool exists = Replaceable(folder, name, keep, old);
+        WriteReplacing(folder, name, bytes, exists, old, renameFile);
+    } catch (const FileError &error) {
+        // Told under the path the caller gave.
+        std::string message = error.what();
+        if (target != path)
+            message = WithPath(texts::CannotCreate, path) +
+                      message.substr(WithPath(texts::CannotCreate, target).size());
+        throw FileError(message, path, error.Reason);
     }
 }
 

@@ -26,19 +26,81 @@ struct FileIdentity {
 // is none.
 FileIdentity IdentityOf(const std::string &path);
 
+// The folder the files of a run go to, opened once and held: every file is
+// made, named and looked up relative to the open folder, so that a folder
+// (or a folder above it) renamed or swapped for a link during the run cannot
+// send a file anywhere else. The path is resolved when the folder is opened,
+// links on the way included (the folder a user names may well be reached
+// through one); from then on the path is used for messages only.
+//
+// A folder that is not held (the default, or ByPath) takes names as paths
+// from the working folder each time, for a single file written by path.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    // Opens folder (a trailing "/" or none; empty for the root). A folder
+    // that cannot be opened is not held: OpenError() is then why, and every
+    // file to be made in it fails with that reason.
+    explicit HeldFolder(const std::string &folder);
+    // Not held: names are taken below folder (empty, or ending in "/").
+    static HeldFolder ByPath(std::string folder);
+    HeldFolder(HeldFolder &&other) noexcept;
+    HeldFolder &operator=(HeldFolder &&other) noexcept;
+    HeldFolder(const HeldFolder &) = delete;
+    HeldFolder &operator=(const HeldFolder &) = delete;
+    ~HeldFolder();
+
+    bool Held() const { return Fd >= 0; }
+    int OpenError() const { return Error; }
+    // The descriptor for the *at calls: the folder's, or AT_FDCWD.
+    int Descriptor() const;
+    // What the *at calls take for a name in the folder.
+    std::string At(std::string_view name) const { return Prefix + std::string(name); }
+    // A name in the folder as messages show it.
+    std::string PathOf(std::string_view name) const { return Shown + std::string(name); }
+    bool SameAs(const HeldFolder &other) const {
+        return Descriptor() == other.Descriptor() && Prefix == other.Prefix && Error == other.Error;
+    }
+
+private:
+    int Fd = -1;
+    int Error = 0;
+    std::string Prefix; // before a name, for the *at calls
+    std::string Shown;  // before a name, in messages
+};
+
+// Whether the held folder's file system takes names that differ only in
+// letter case for one name (FAT, exFAT, NTFS and case-folding folders):
+// found by making a hidden probe file and looking it up in the other case;
+// the probe is removed at once. false when the folder is not held or takes
+// no file.
+bool FolderFoldsCase(const HeldFolder &folder);
+
+// A name with its ASCII letters in lower case: the key under which names
+// that a case-folding file system takes for one are one.
+std::string CaseFolded(std::string_view name);
+
+// Removes the hidden temporary files that a killed run left in the folder:
+// only names this program gives them (".segmora-PID-....tmp"), of a process
+// that no longer runs, and only regular files of this user with no other
+// name. Failures are passed over: a file left is only a file left.
+void RemoveLeftovers(const HeldFolder &folder);
+
 // Makes files without a name in one folder ahead of need, on a thread of its
 // own, so that making a file (the costliest step of a small file) overlaps
 // with writing the one before it. A file taken and never named vanishes when
 // it is closed, as does every file still waiting when the pool goes.
 class UnnamedFilePool {
 public:
-    // folder: empty, or ending in "/", as OutputFile::Start takes it.
+    // The held folder must stay while the pool does.
+    explicit UnnamedFilePool(const HeldFolder &folder);
+    // folder: empty, or ending in "/", looked up by path at each file.
     explicit UnnamedFilePool(std::string folder);
     ~UnnamedFilePool();
     UnnamedFilePool(const UnnamedFilePool &) = delete;
     UnnamedFilePool &operator=(const UnnamedFilePool &) = delete;
 
-    const std::string &Folder() const { return Where; }
+    const HeldFolder &Folder() const { return *Where; }
     // A file without a name, open for writing, in the folder; -1 and errno
     // as open(2) gives them for such a file there now (a failure ahead of
     // need is tried again here, so the answer is always the present one).
@@ -48,7 +110,8 @@ private:
     void MakeAhead();     // the maker thread: keeps files ready up to the depth
     size_t Depth() const; // how many files to hold ready
 
-    const std::string Where;
+    HeldFolder Own; // the folder by path, for the second constructor
+    const HeldFolder *Where;
     std::mutex Lock;
     std::condition_variable Changed;
     std::deque<int> Ready; // open files; -1 for a failure
@@ -64,9 +127,10 @@ private:
 // the process before Commit leaves the name as it was.
 //
 // The name is never followed: a symbolic link, a folder or anything else but
-// a regular file at the name, and the file `keep` (the input), refuse the
-// output with a FileError before anything is written. A regular file at the
-// name is replaced; the new file takes its permissions.
+// a regular file at the name, the file `keep` (the input), and a file that
+// this user may not write refuse the output with a FileError, and the old
+// file stays. A regular file at the name is replaced; the new file takes its
+// permission bits (not set-user-id, set-group-id or sticky).
 class OutputFile {
 public:
     OutputFile() = default;
@@ -75,13 +139,17 @@ public:
     ~OutputFile() { Discard(); }
 
     // Starts the file for path. FileError ("ファイル %s を作成できません") when
-    // the name is refused or nothing can be created in its folder.
+    // the name is refused or nothing can be created in its folder; the name
+    // is looked at here, before anything is written, and again at Commit.
     void Begin(const std::string &path, const FileIdentity &keep = {});
+    // Starts the file name in folder, which must stay while the file is
+    // open. FileError when nothing can be created there; the name is looked
+    // at only at Commit, when it is taken already.
+    void Begin(const HeldFolder &folder, const std::string &name, const FileIdentity &keep = {});
     // The same in two steps, for a file whose first bytes come before its
-    // name is known: Start makes it in folder (empty, or ending in "/"),
-    // Name gives the name it will get (and refuses it as Begin does).
-    void Start(const std::string &folder);
-    void Name(const std::string &path, const FileIdentity &keep = {});
+    // name is known: Start makes it in folder, Name gives the name it will get.
+    void Start(const HeldFolder &folder);
+    void Name(const std::string &name, const FileIdentity &keep = {});
     // Adds bytes. FileError ("ストリームへの書き込みエラー") when they cannot be
     // written, the disk being full among other causes; the file is then
     // discarded.
@@ -92,8 +160,8 @@ public:
     // FileError ("ストリームへの書き込みエラー") when that fails; the file is then
     // discarded.
     void Sync();
-    // Gives the complete file its name. FileError when that fails; the file
-    // is then discarded.
+    // Gives the complete file its name. FileError when that fails or the
+    // name is refused; the file is then discarded.
     void Commit();
     // Drops the file begun; nothing happens to the name.
     void Discard() noexcept;
@@ -109,17 +177,23 @@ private:
     // Discards the file and throws a FileError: pattern with the path, and
     // the system's words for error.
     [[noreturn]] void Fail(const char *pattern, int error);
-    // Refuses a name that must not be written over; keeps the permissions
-    // of a file that may be.
-    void Check(const FileIdentity &keep);
-    // Makes the file, without a name, in folder.
-    void Create(const std::string &folder);
+    // Looks at what the name holds now: refuses what must not be replaced
+    // (see the class), and gives the file the permission bits of the file it
+    // is to replace. false when the name holds nothing.
+    bool CheckReplaced();
+    // Makes the file, without a name, in the folder.
+    void Create();
+    // Links the file without a name to the name at; -1 and errno.
+    int LinkUnnamed(const std::string &at) const;
 
     int Fd = -1;
     UnnamedFilePool *Pool = nullptr;
-    unsigned Mode = 0;     // of the file the name holds now, 0 for none
-    std::string Target;    // the name the file gets
-    std::string Temporary; // its hidden name meanwhile, when it has one
+    HeldFolder Own;                    // the folder of a file begun by path
+    const HeldFolder *Where = nullptr; // the folder the file is made in
+    std::string Leaf;                  // the name the file gets, in the folder
+    FileIdentity Keep;                 // a file the name must not replace
+    std::string Target;                // the name the file gets, as messages show it
+    std::string Temporary;             // its hidden name meanwhile, when it has one
 };
 
 // Removes the hidden temporary file of an output file in progress, if there is
@@ -135,13 +209,21 @@ enum class LinkPolicy {
 // Replaces the file at path by bytes so that a crash or a failure leaves
 // either the old file or the new one, never a part: the bytes go to a new
 // file in the same folder, are flushed to the disk, and that file is renamed
-// over the old one. An existing file that this process may not write, or that
+// over the old one. An existing file that this user may not write, or that
 // is no regular file, or that is `keep`, is refused. The new file gets the old
-// one's permissions. Throws FileError ("ファイル %s を作成できません") on any
-// failure; the old file is then untouched and no temporary file is left.
+// one's permission bits. Throws FileError ("ファイル %s を作成できません") on
+// any failure; the old file is then untouched and no temporary file is left.
 // rename(2) can be replaced for tests.
 void WriteFileAtomically(const std::string &path, std::string_view bytes,
                          LinkPolicy links = LinkPolicy::Refuse, const FileIdentity &keep = {},
                          int (*renameFile)(const char *, const char *) = nullptr);
+// The same for name in a held folder; a link at the name is refused.
+void WriteFileAtomically(const HeldFolder &folder, const std::string &name, std::string_view bytes,
+                         const FileIdentity &keep = {});
+// Throws the FileError that WriteFileAtomically would for name in folder
+// before it writes anything (a link, no regular file, keep, a file this user
+// may not write); nothing when the name may be written.
+void CheckReplaceable(const HeldFolder &folder, const std::string &name,
+                      const FileIdentity &keep = {});
 
 } // namespace segmora

@@ -1,6 +1,7 @@
 // segmora-split as a user runs it: arguments, exit status, output streams.
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -536,18 +537,14 @@ TEST_F(SplitCommandTest, NothingIsWrittenThroughALinkOrOverTheInput) {
          example,
          "O",
          [](const fs::path &out) { fs::create_symlink("../outside/victim", out / "List.log"); },
-         {{"O1000.NC", "O1000\r\nG00 X0\r\nM30\r\n"},
-          {"O2000.NC", "O2000\r\nM30\r\n"},
-          {"List.log", "<link>"}}},
+         {{"List.log", "<link>"}}}, // refused before the first program
         {"the input is List.log",
          {"--list"},
          "out/List.log",
          example,
          "O",
          {},
-         {{"O1000.log", "O1000\r\nG00 X0\r\nM30\r\n"},
-          {"O2000.log", "O2000\r\nM30\r\n"},
-          {"List.log", example}}},
+         {{"List.log", example}}},
         {"a program's own file is List.log",
          {"--list"},
          "x.log",
@@ -576,6 +573,143 @@ TEST_F(SplitCommandTest, NothingIsWrittenThroughALinkOrOverTheInput) {
         EXPECT_EQ(ReadBytes(Path("outside/victim")), "victim");
         EXPECT_FALSE(fs::exists(Path("outside/new")));
     }
+}
+
+// A read-only program file or List.log is not replaced (as cp would not),
+// run as an ordinary user; List.log is looked at before any program.
+TEST_F(SplitCommandTest, FilesTheUserMayNotWriteAreNotReplaced) {
+    const std::string approved = "(APPROVED - DO NOT OVERWRITE)";
+    struct Case {
+        const char *Name;
+        std::vector<std::string> Extra;
+        const char *ReadOnly;
+        std::map<std::string, std::string> Left;
+    };
+    const std::vector<Case> cases = {
+        {"a program file",
+         {},
+         "O2000.NC",
+         {{"O1000.NC", "O1000\r\nG00 X0\r\nM30\r\n"}, {"O2000.NC", approved}}},
+        {"List.log", {"--list"}, "List.log", {{"List.log", approved}}},
+    };
+    ASSERT_EQ(chmod(Folder.Path.c_str(), 0755), 0);
+    WriteBytes(Path("JOB.NC"), Example);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Path("out"));
+        fs::create_directory(Path("out"));
+        ASSERT_EQ(chmod(Path("out").c_str(), 0777), 0);
+        WriteBytes(Path("out") + "/" + c.ReadOnly, approved);
+        ASSERT_EQ(chmod((Path("out") + "/" + c.ReadOnly).c_str(), 0444), 0);
+        std::vector<std::string> args = c.Extra;
+        args.insert(args.end(), {"--quiet", Path("JOB.NC"), Path("out")});
+        const Result result = Split(args, Stdout::File, [] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(99); // root may write anything: run as nobody
+        });
+        EXPECT_EQ(result.Status, 1) << result.Err;
+        EXPECT_EQ(result.Err, "segmora-split: ファイル " + Path("out") + "/" + c.ReadOnly +
+                                  " を作成できません (Permission denied)\n");
+        EXPECT_EQ(FilesIn("out"), c.Left);
+    }
+}
+
+// A run that finds no program leaves the last List.log as it was.
+TEST_F(SplitCommandTest, ARunWithoutProgramsKeepsTheLastListLog) {
+    fs::create_directory(Path("out"));
+    WriteBytes(Path("out/List.log"), "the last run's log");
+    WriteBytes(Path("JOB.NC"), "G00 X0\r\nM30\r\n");
+    const Result result = Split({"--list", "--quiet", Path("JOB.NC"), Path("out")});
+    EXPECT_EQ(result.Status, 3) << result.Err;
+    EXPECT_EQ(FilesIn("out"),
+              (std::map<std::string, std::string>{{"List.log", "the last run's log"}}));
+}
+
+// The output folder, or a folder above it, renamed and replaced by a link
+// while the run pauses between files: the rest of the files (and List.log)
+// still go to the folder the run began in, never through the link.
+TEST_F(SplitCommandTest, AFolderSwappedDuringTheRunIsNotFollowed) {
+    for (const char *swapped : {"top/out", "top"}) {
+        SCOPED_TRACE(swapped);
+        fs::remove_all(Path("top"));
+        fs::remove_all(Path("moved"));
+        fs::remove_all(Path("elsewhere"));
+        fs::create_directories(Path("top/out"));
+        fs::create_directories(Path("elsewhere/out"));
+        WriteBytes(Path("JOB.NC"), Example);
+        const pid_t pid =
+            Start({"--list", "--quiet", "--pause", "1", Path("JOB.NC"), Path("top/out")});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(Path("top/out/O1000.NC")) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fs::rename(Path(swapped), Path("moved"));
+        fs::create_directory_symlink(
+            std::string(swapped) == "top" ? "elsewhere" : "../elsewhere/out", Path(swapped));
+        const Result result = Wait(pid);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_TRUE(fs::is_empty(Path("elsewhere/out")));
+        const std::string moved = std::string(swapped) == "top" ? "moved/out" : "moved";
+        EXPECT_EQ(FilesIn(moved.c_str()).size(), 3u);
+        EXPECT_EQ(ReadBytes(Path(moved.c_str()) + "/O2000.NC"), "O2000\r\nM30\r\n");
+    }
+}
+
+// A signal after the last program change stops the steps after the
+// division: no call table, List.log as it was, the abort line, 130.
+TEST_F(SplitCommandTest, ASignalStopsTheFinishingStepsToo) {
+    {
+        std::ofstream out(Path("JOB.NC"), std::ios::binary);
+        out << "O1\r\nM98 P2\r\nO2\r\n";
+        const std::string line = std::string(1 << 20, 'X') + "\r\n";
+        for (int k = 0; k < 150; ++k)
+            out << line;
+    }
+    fs::create_directory(Path("out"));
+    WriteBytes(Path("out/List.log"), "the last run's log");
+    const pid_t pid = Start({"--list", "--calls", Path("JOB.NC"), Path("out")});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(Path("out/O1.NC")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, SIGINT);
+    const Result result = Wait(pid);
+    EXPECT_EQ(result.Status, 130) << result.Err;
+    EXPECT_EQ(result.Out,
+              "----- ﾛｸﾞ 標準（分割順）-----\nO1\nO2\n--- 分割 完了 ---\n -- 中止 --\n");
+    EXPECT_EQ(ReadBytes(Path("out/List.log")), "the last run's log");
+    EXPECT_FALSE(fs::exists(Path("out/Calls.log")));
+    EXPECT_EQ(fs::file_size(Path("out/O2.NC")), 4 + 150 * ((1u << 20) + 2)) << "whole";
+    EXPECT_EQ(FileCount("out"), 3u) << "nothing hidden left";
+}
+
+// On a FAT stick names that differ only in letter case are one file: the
+// warning names both, List.log is not written over a program's LIST.log,
+// and no hidden file is left (FAT has no files without a name).
+TEST_F(SplitCommandTest, OnFatNamesDifferingInCaseAreOne) {
+    const std::string image = Path("fat.img");
+    fs::create_directory(Path("fat"));
+    WriteBytes(image, "");
+    ASSERT_EQ(truncate(image.c_str(), 8 << 20), 0);
+    if (std::system(("mkfs.vfat " + image + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "mkfs.vfat (dosfstools) is not installed";
+    if (std::system(("mount -o loop " + image + " " + Path("fat") + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "a FAT image cannot be mounted here (root, a loop device and the vfat "
+                        "module are needed)";
+    WriteBytes(Path("JOB.NC"), "<Part_A>\r\nA\r\n<PART_A>\r\nB\r\n");
+    Result result = Split({"--quiet", "--lead", "<", "--list", Path("JOB.NC"), Path("fat")});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_NE(result.Err.find(Path("fat/Part_A.NC")), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find(Path("fat/PART_A.NC")), std::string::npos) << result.Err;
+    auto files = FilesIn("fat");
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(ReadBytes(Path("fat/part_a.nc")), "<PART_A>\r\nB\r\n");
+
+    WriteBytes(Path("x.log"), "LIST\r\nA\r\n");
+    result = Split({"--quiet", "--lead", "L", "--list", Path("x.log"), Path("fat")});
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    EXPECT_EQ(ReadBytes(Path("fat/list.log")), "LIST\r\nA\r\n");
+    files = FilesIn("fat");
+    EXPECT_EQ(files.size(), 2u) << "no hidden file left";
+    umount(Path("fat").c_str());
 }
 
 // A full disk mid-file: the file being written goes, the ones before stay,

@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -545,6 +546,44 @@ TEST_F(DivisionTest, RepeatedNamesAreReportedOnce) {
     ASSERT_EQ(Host.CreatedAgain.size(), 1u);
     const std::string out = Run.OutputFolder + "/";
     EXPECT_EQ(Host.CreatedAgain[0], (std::vector<std::string>{out + "O1.NC", out + "O2.NC"}));
+}
+
+// On a file system that folds letter case, names that differ only in case
+// are one file: both are told, and List.log is not written over a program
+// named LIST.log.
+TEST_F(DivisionTest, NamesDifferingInCaseAreOneWhereTheFolderFoldsCase) {
+    Run.FoldsCase = [](const HeldFolder &) { return true; };
+    Host.Options.LeadLetter = "<";
+    RunOn(CrLf({"<Part_A>", "A", "<PART_A>", "B", "<P2>"}));
+    const std::string out = Run.OutputFolder + "/";
+    EXPECT_EQ(Host.CreatedAgain,
+              (std::vector<std::vector<std::string>>{{out + "Part_A.NC", out + "PART_A.NC"}}));
+
+    Host.Options.LeadLetter = "L";
+    WriteBytes(Folder.Path / "x.log", CrLf({"LIST", "A"}));
+    Request.InputPath = (Folder.Path / "x.log").string();
+    Run.Run(Request);
+    EXPECT_THROW(Run.WriteListLog("log"), FileError);
+    EXPECT_EQ(ReadBytes(Folder.Path / "out" / "LIST.log"), CrLf({"LIST", "A"}));
+    EXPECT_FALSE(fs::exists(Folder.Path / "out" / "List.log"));
+}
+
+// Asked to write List.log after the run, the run looks at it first: one
+// that would be refused ends the run before any program is written.
+TEST_F(DivisionTest, AListLogThatWouldBeRefusedStopsTheRunBeforeItsPrograms) {
+    Run.WritesLogFiles = true;
+    const fs::path out = Folder.Path / "out";
+    const std::pair<bool, std::function<void()>> cases[] = {
+        {false, [&] { fs::create_symlink("elsewhere", out / "List.log"); }},
+        {true, [&] { fs::create_directory(out / "Calls.log"); }}};
+    for (const auto &[calls, refused] : cases) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        refused();
+        Run.CollectCalls = calls;
+        EXPECT_THROW(RunOn(Example), FileError) << calls;
+        EXPECT_FALSE(fs::exists(out / "O1000.NC")) << calls;
+    }
 }
 
 TEST_F(DivisionTest, EveryFileTakesTheExtensionOfTheInputTheRunWasGiven) {

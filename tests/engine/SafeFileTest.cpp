@@ -1,9 +1,11 @@
 #include "engine/SafeFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "FakeHost.h"
@@ -90,17 +92,128 @@ TEST_F(SafeFileTest, ADiscardedFileLeavesTheOldOneAsItWas) {
     EXPECT_EQ(Names(Folder.Path), std::vector<std::string>{"O1.NC"});
 }
 
-TEST_F(SafeFileTest, AReplacedFileKeepsItsPermissions) {
-    WriteBytes(Path("O1.NC"), "old");
-    ASSERT_EQ(chmod(Path("O1.NC").c_str(), 0640), 0);
+// A replaced file keeps its permission bits, never set-user-id, set-group-id
+// or sticky, by either way of writing a file.
+TEST_F(SafeFileTest, AReplacedFileKeepsOnlyItsPermissionBits) {
+    const HeldFolder folder(Folder.Path.string());
+    for (const auto &[old, kept] : {std::pair{0640u, 0640u}, std::pair{07777u, 0777u}}) {
+        for (int way = 0; way < 2; ++way) {
+            SCOPED_TRACE(std::to_string(old) + (way == 0 ? " program" : " log"));
+            WriteBytes(Path("O1.NC"), "old");
+            ASSERT_EQ(chmod(Path("O1.NC").c_str(), old), 0);
+            if (way == 0) {
+                OutputFile file;
+                file.Begin(folder, "O1.NC");
+                file.Append("new");
+                file.Commit();
+            } else {
+                WriteFileAtomically(folder, "O1.NC", "new");
+            }
+            struct stat st {};
+            ASSERT_EQ(stat(Path("O1.NC").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, kept);
+            EXPECT_EQ(ReadBytes(Path("O1.NC")), "new");
+        }
+    }
+}
+
+// Switches to an ordinary user for its lifetime when the test runs as root
+// (who may write anything), so that a file's write permission counts.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() {
+        if (geteuid() == 0)
+            Switched = setegid(65534) == 0 && seteuid(65534) == 0;
+    }
+    ~AsOrdinaryUser() {
+        if (Switched) {
+            EXPECT_EQ(seteuid(0), 0);
+            EXPECT_EQ(setegid(0), 0);
+        }
+    }
+    bool Ready() const { return Switched || geteuid() != 0; }
+
+private:
+    bool Switched = false;
+};
+
+// A file the user may not write is refused as cp would refuse it, by both
+// ways of writing a file, and stays as it was.
+TEST_F(SafeFileTest, AFileTheUserMayNotWriteIsNotReplaced) {
+    ASSERT_EQ(chmod(Folder.Path.c_str(), 0777), 0);
+    WriteBytes(Path("O1.NC"), "(APPROVED - DO NOT OVERWRITE)");
+    ASSERT_EQ(chmod(Path("O1.NC").c_str(), 0444), 0);
+    const HeldFolder folder(Folder.Path.string());
+    AsOrdinaryUser user;
+    ASSERT_TRUE(user.Ready());
+    for (int way = 0; way < 3; ++way) {
+        try {
+            if (way == 0) {
+                OutputFile file;
+                file.Begin(folder, "O1.NC");
+                file.Append("new");
+                file.Commit();
+            } else if (way == 1) {
+                CheckReplaceable(folder, "O1.NC");
+            } else {
+                WriteFileAtomically(folder, "O1.NC", "new");
+            }
+            ADD_FAILURE() << "no refusal, way " << way;
+        } catch (const FileError &error) {
+            EXPECT_EQ(error.Path, Path("O1.NC"));
+            EXPECT_EQ(error.Reason, std::strerror(EACCES));
+        }
+        EXPECT_EQ(ReadBytes(Path("O1.NC")), "(APPROVED - DO NOT OVERWRITE)");
+        EXPECT_EQ(Names(Folder.Path), std::vector<std::string>{"O1.NC"});
+    }
+}
+
+// A folder held is where the files go, whatever its path names later.
+TEST_F(SafeFileTest, AHeldFolderIsNotFollowedToWhereItsPathLeadsLater) {
+    fs::create_directory(Folder.Path / "out");
+    fs::create_directory(Folder.Path / "elsewhere");
+    const HeldFolder folder((Folder.Path / "out").string());
+    fs::rename(Folder.Path / "out", Folder.Path / "moved");
+    fs::create_directory_symlink("elsewhere", Folder.Path / "out");
     OutputFile file;
-    file.Begin(Path("O1.NC"));
-    file.Append("new");
+    file.Begin(folder, "O1.NC");
+    file.Append("O1");
     file.Commit();
-    struct stat st {};
-    ASSERT_EQ(stat(Path("O1.NC").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadBytes(Path("O1.NC")), "new");
+    WriteFileAtomically(folder, "List.log", "log");
+    EXPECT_EQ(Names(Folder.Path / "moved"), (std::vector<std::string>{"List.log", "O1.NC"}));
+    EXPECT_TRUE(Names(Folder.Path / "elsewhere").empty());
+}
+
+// Hidden files that a killed run left are removed, and nothing else: not
+// those of a process that runs, nor what this program would never make.
+TEST_F(SafeFileTest, LeftoversOfAKilledRunAreRemoved) {
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = ".segmora-" + std::to_string(gone);
+    const std::string alive = ".segmora-" + std::to_string(getppid());
+    for (const std::string &name :
+         {dead + "-1.tmp", dead + "-r7.tmp", dead + "-2.tmp", alive + "-1.tmp", dead + "-3.NC",
+          std::string("O1.NC"), std::string(".segmora-notes.tmp")})
+        WriteBytes(Folder.Path / name, "x");
+    fs::create_directory(Folder.Path / (dead + "-4.tmp"));
+    fs::create_hard_link(Folder.Path / (dead + "-2.tmp"), Folder.Path / "kept");
+    RemoveLeftovers(HeldFolder(Folder.Path.string()));
+    std::vector<std::string> left = {
+        dead + "-2.tmp",  dead + "-3.NC", dead + "-4.tmp", ".segmora-notes.tmp",
+        alive + "-1.tmp", "O1.NC",        "kept"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Names(Folder.Path), left);
+}
+
+TEST_F(SafeFileTest, ACaseSensitiveFolderIsFoundSoAndKeepsNoProbe) {
+    EXPECT_FALSE(FolderFoldsCase(HeldFolder(Folder.Path.string())));
+    EXPECT_FALSE(FolderFoldsCase(HeldFolder((Folder.Path / "missing").string())));
+    EXPECT_TRUE(Names(Folder.Path).empty());
+    EXPECT_EQ(CaseFolded("Part_A.NC"), "part_a.nc");
+    EXPECT_EQ(CaseFolded("O試作1.nc"), "o試作1.nc");
 }
 
 // What may stand at an output name and is never written through or over.
