@@ -62,7 +62,7 @@ std::string executablePath(const std::string &fallback) {
 }
 
 std::string fileNameOf(const std::string &path) {
-    return ExtractFileName(path);
+    return FileNamePart(path);
 }
 
 } // namespace segmora

@@ -474,7 +474,7 @@ RunEnd Division::Scan() {
     // The lead letter is read once, just before the scan, and compared as
     // CP932 bytes; the output files take the input's extension.
     const std::string lead = ToCp932(Options->LeadLetter);
-    const std::string inputExtension = ExtractFileExt(InputPathLoaded);
+    const std::string inputExtension = FileExtension(InputPathLoaded);
 
     // Each program goes into its file as it is read, piece by piece, so that
     // neither the input nor a program has to fit in memory. The writer holds

@@ -38,7 +38,7 @@ bool CreateFolderPath(const std::string &path, int *error) {
     return true;
 }
 
-std::string ExtractFileExt(std::string_view path) {
+std::string FileExtension(std::string_view path) {
     const size_t nameStart =
         path.rfind(PathSeparator) == std::string_view::npos ? 0 : path.rfind(PathSeparator) + 1;
     const size_t dot = path.rfind('.');
@@ -47,17 +47,17 @@ std::string ExtractFileExt(std::string_view path) {
     return std::string(path.substr(dot));
 }
 
-std::string ExtractFileName(std::string_view path) {
+std::string FileNamePart(std::string_view path) {
     const size_t slash = path.rfind(PathSeparator);
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string ExtractFilePath(std::string_view path) {
+std::string FolderPartWithSeparator(std::string_view path) {
     const size_t slash = path.rfind(PathSeparator);
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
-std::string ExtractFileDir(std::string_view path) {
+std::string FolderPart(std::string_view path) {
     const size_t slash = path.rfind(PathSeparator);
     if (slash == std::string_view::npos)
         return {};

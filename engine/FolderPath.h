@@ -26,15 +26,15 @@ std::string WithoutTrailingSeparator(std::string_view path);
 
 // From the last "." of the file-name part to the end, dot included; empty
 // when the file-name part has none.
-std::string ExtractFileExt(std::string_view path);
+std::string FileExtension(std::string_view path);
 
 // The part after the last "/" (the whole path when it has none).
-std::string ExtractFileName(std::string_view path);
+std::string FileNamePart(std::string_view path);
 
 // The folder part with its trailing "/" (empty for a bare file name).
-std::string ExtractFilePath(std::string_view path);
+std::string FolderPartWithSeparator(std::string_view path);
 
 // The folder part without its trailing "/", except for the root "/".
-std::string ExtractFileDir(std::string_view path);
+std::string FolderPart(std::string_view path);
 
 } // namespace segmora

@@ -302,9 +302,9 @@ void OutputFile::Fail(const char *pattern, int error) {
 
 void OutputFile::Begin(const std::string &path, const FileIdentity &keep) {
     Discard();
-    Own = HeldFolder::ByPath(ExtractFilePath(path));
+    Own = HeldFolder::ByPath(FolderPartWithSeparator(path));
     Where = &Own;
-    Leaf = ExtractFileName(path);
+    Leaf = FileNamePart(path);
     Keep = keep;
     Target = path;
     // A name refused is told before anything is written.
@@ -660,8 +660,8 @@ void WriteFileAtomically(const std::string &path, std::string_view bytes, LinkPo
             std::free(resolved);
         }
     }
-    const HeldFolder folder = HeldFolder::ByPath(ExtractFilePath(target));
-    const std::string name = ExtractFileName(target);
+    const HeldFolder folder = HeldFolder::ByPath(FolderPartWithSeparator(target));
+    const std::string name = FileNamePart(target);
     try {
         const bool exists = Replaceable(folder, name, keep, old);
         WriteReplacing(folder, name, bytes, exists, old, renameFile);

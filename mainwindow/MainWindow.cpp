@@ -367,10 +367,10 @@ void MainWindow::takeInFile(const QString &path) {
     // The output folder follows the input file's folder while the two
     // folders last used were the same.
     if (settings.LastInputFolder == settings.ChosenOutputFolder)
-        outputFolderEdit->setText(fromNative(ExtractFilePath(native)));
+        outputFolderEdit->setText(fromNative(FolderPartWithSeparator(native)));
     else
         outputFolderEdit->setText(fromNative(settings.ChosenOutputFolder));
-    settings.LastInputFolder = ExtractFileDir(native);
+    settings.LastInputFolder = FolderPart(native);
 }
 
 void MainWindow::confirm(const QString &text) {
@@ -434,7 +434,7 @@ void MainWindow::chooseInputFile() {
         return;
     // A file chosen here leaves the output folder alone.
     inputPathEdit->setText(chosen->path);
-    settings.LastInputFolder = ExtractFileDir(toNative(chosen->path));
+    settings.LastInputFolder = FolderPart(toNative(chosen->path));
     settings.FilterIndex = chosen->filterIndex;
 }
 

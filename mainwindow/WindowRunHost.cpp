@@ -230,7 +230,7 @@ void WindowRunHost::FilesCreatedAgain(const std::vector<std::string> &paths) {
     // The names only: every file is in the output folder, and a box with
     // whole paths in it grows wider than the window.
     for (size_t k = 0; k < paths.size() && k < Listed; ++k)
-        names << fromNative(ExtractFileName(paths[k]));
+        names << fromNative(FileNamePart(paths[k]));
     if (paths.size() > Listed)
         names << uiText(mainwindowtexts::RecreatedFilesMore)
                      .arg(static_cast<qulonglong>(paths.size() - Listed));

@@ -361,9 +361,9 @@ bool IsSystemFolder(const std::string &folder, const SettingsPlaces &places) {
 
 SettingsCandidates FindSettingsFile(const std::string &executablePath,
                                     const SettingsPlaces &places) {
-    const std::string folder = ExtractFilePath(executablePath);
+    const std::string folder = FolderPartWithSeparator(executablePath);
     const std::string name = executablePath.substr(folder.size());
-    const std::string fileName = name.substr(0, name.size() - ExtractFileExt(name).size()) + ".INI";
+    const std::string fileName = name.substr(0, name.size() - FileExtension(name).size()) + ".INI";
     SettingsCandidates found;
     found.Beside = folder + fileName;
     const std::string folderPath =
@@ -401,7 +401,7 @@ std::string PrepareSettingsFile(const std::string &executablePath, const Setting
     if (::lstat(found.Own.c_str(), &info) != 0 && errno == ENOENT) {
         if (const std::optional<std::string> seed = ReadWholeFile(found.Beside)) {
             try {
-                const std::string folder = ExtractFileDir(found.Own);
+                const std::string folder = FolderPart(found.Own);
                 if (!folder.empty() && !FolderExists(folder))
                     CreateFolderPath(folder);
                 WriteFileAtomically(found.Own, *seed, LinkPolicy::Follow);
@@ -469,7 +469,7 @@ void SaveSettings(const std::string &iniPath, const SettingsFields &fields,
             if (!oldText)
                 throw std::system_error(EACCES, std::generic_category(), iniPath);
         } else {
-            const std::string folder = ExtractFileDir(iniPath);
+            const std::string folder = FolderPart(iniPath);
             if (!folder.empty() && !FolderExists(folder))
                 CreateFolderPath(folder);
         }

@@ -87,7 +87,7 @@ QString desktopFolder() {
 }
 
 QString executableFolder(const QString &executablePath) {
-    return fromNative(ExtractFileDir(toNative(executablePath)));
+    return fromNative(FolderPart(toNative(executablePath)));
 }
 
 QString launcherIcon(const QString &executablePath) {

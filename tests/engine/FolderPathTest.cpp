@@ -54,10 +54,10 @@ TEST(PathPartsTest, ExtensionFolderAndTrailingSeparator) {
         {"/a//JOB", "", "/a//", "/a//"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(ExtractFileExt(c.Path), c.Ext) << c.Path;
-        EXPECT_EQ(ExtractFileDir(c.Path), c.Dir) << c.Path;
-        EXPECT_EQ(ExtractFilePath(c.Path), c.FilePath) << c.Path;
-        EXPECT_EQ(ExtractFilePath(c.Path) + ExtractFileName(c.Path), c.Path) << c.Path;
+        EXPECT_EQ(FileExtension(c.Path), c.Ext) << c.Path;
+        EXPECT_EQ(FolderPart(c.Path), c.Dir) << c.Path;
+        EXPECT_EQ(FolderPartWithSeparator(c.Path), c.FilePath) << c.Path;
+        EXPECT_EQ(FolderPartWithSeparator(c.Path) + FileNamePart(c.Path), c.Path) << c.Path;
     }
     EXPECT_EQ(WithoutTrailingSeparator("/out//"), "/out/");
     EXPECT_EQ(WithoutTrailingSeparator("/"), "");

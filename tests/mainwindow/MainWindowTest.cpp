@@ -104,7 +104,7 @@ public:
 
 // The main window, its controls found by their object names, as a user
 // finds them (the progress bar once the window has been shown).
-class TestWindow : public MainWindow {
+class WindowUnderTest : public MainWindow {
 public:
     using MainWindow::MainWindow;
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
@@ -157,8 +157,9 @@ private:
     std::vector<std::vector<std::string>> ViewerLogs;
     std::vector<QString> Events; // boxes and viewer showings, in order
 
-    std::unique_ptr<TestWindow> makeWindow(SettingsFields fields = {}, QStringList arguments = {},
-                                           WindowPosition position = {}) {
+    std::unique_ptr<WindowUnderTest> makeWindow(SettingsFields fields = {},
+                                                QStringList arguments = {},
+                                                WindowPosition position = {}) {
         if (fields.LastInputFolder.empty())
             fields.LastInputFolder = toNative(In);
         if (fields.ChosenOutputFolder.empty())
@@ -178,26 +179,26 @@ private:
             Events.push_back(QStringLiteral("viewer"));
         };
         arguments.prepend(QStringLiteral("segmora"));
-        auto form = std::make_unique<TestWindow>(toNative(Ini), arguments, plugins);
-        form->pumpIntervalMs = 0;
-        form->show();
-        [&] { QVERIFY(QTest::qWaitForWindowExposed(form.get())); }();
-        return form;
+        auto window = std::make_unique<WindowUnderTest>(toNative(Ini), arguments, plugins);
+        window->pumpIntervalMs = 0;
+        window->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(window.get())); }();
+        return window;
     }
 
-    void Divide(TestWindow &form, const QByteArray &input) {
+    void Divide(WindowUnderTest &window, const QByteArray &input) {
         WriteFile(Input, input);
-        form.edit("inputPathEdit")->setText(Input);
-        QTest::mouseClick(form.button("startButton"), Qt::LeftButton);
+        window.edit("inputPathEdit")->setText(Input);
+        QTest::mouseClick(window.button("startButton"), Qt::LeftButton);
     }
 
-    void CheckIdle(TestWindow &form) {
-        QVERIFY(form.button("startButton")->isEnabled());
-        QVERIFY(!form.button("abortButton")->isEnabled());
-        QVERIFY(form.button("exitButton")->isEnabled());
-        QVERIFY(form.screenSaverActive());
-        QCOMPARE(form.label("statusLabel")->text(), QString());
-        QCOMPARE(form.progressBar()->value(), 0);
+    void CheckIdle(WindowUnderTest &window) {
+        QVERIFY(window.button("startButton")->isEnabled());
+        QVERIFY(!window.button("abortButton")->isEnabled());
+        QVERIFY(window.button("exitButton")->isEnabled());
+        QVERIFY(window.screenSaverActive());
+        QCOMPARE(window.label("statusLabel")->text(), QString());
+        QCOMPARE(window.progressBar()->value(), 0);
     }
 
     QString LogText(std::initializer_list<std::string> lines) {
@@ -226,8 +227,8 @@ private slots:
         fields.Division.NumberNames = true;
         fields.Division.SplitGlued = true;
         fields.Division.LeadLetter = "o";
-        auto form = makeWindow(fields, {}, WindowPosition{37, 41});
-        TestWindow &f = *form;
+        auto window = makeWindow(fields, {}, WindowPosition{37, 41});
+        WindowUnderTest &f = *window;
 
         QCOMPARE(f.windowTitle(),
                  U(mainwindowtexts::CaptionPrefix) + QStringLiteral(SEGMORA_VERSION));
@@ -364,11 +365,11 @@ private slots:
         SettingsFields fields;
         fields.LastInputFolder = toNative(lastInputFolder);
         fields.ChosenOutputFolder = toNative(chosenOutputFolder);
-        auto form = makeWindow(fields, arguments);
-        QTEST(form->edit("inputPathEdit")->text(), "inputPath");
-        QTEST(form->edit("outputFolderEdit")->text(), "outputFolder");
-        QTEST(U(form->settings.LastInputFolder), "lastInputFolderAfter");
-        QCOMPARE(U(form->settings.ChosenOutputFolder), chosenOutputFolder);
+        auto window = makeWindow(fields, arguments);
+        QTEST(window->edit("inputPathEdit")->text(), "inputPath");
+        QTEST(window->edit("outputFolderEdit")->text(), "outputFolder");
+        QTEST(U(window->settings.LastInputFolder), "lastInputFolderAfter");
+        QCOMPARE(U(window->settings.ChosenOutputFolder), chosenOutputFolder);
     }
 
     void drops() {
@@ -376,25 +377,25 @@ private slots:
         SettingsFields fields;
         fields.LastInputFolder = "/d/nc";
         fields.ChosenOutputFolder = "/d/nc";
-        auto form = makeWindow(fields);
-        const auto drop = [&](const QStringList &paths) { Drop(*form, paths); };
+        auto window = makeWindow(fields);
+        const auto drop = [&](const QStringList &paths) { Drop(*window, paths); };
 
         // Same folders: the output folder follows the dropped file.
         drop({QStringLiteral("/e/work/a.nc")});
-        QCOMPARE(form->edit("inputPathEdit")->text(), QStringLiteral("/e/work/a.nc"));
-        QCOMPARE(form->edit("outputFolderEdit")->text(), QStringLiteral("/e/work/"));
-        QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/e/work"));
+        QCOMPARE(window->edit("inputPathEdit")->text(), QStringLiteral("/e/work/a.nc"));
+        QCOMPARE(window->edit("outputFolderEdit")->text(), QStringLiteral("/e/work/"));
+        QCOMPARE(U(window->settings.LastInputFolder), QStringLiteral("/e/work"));
         // Now LastInputFolder differs from ChosenOutputFolder: the output folder is
         // ChosenOutputFolder.
         drop({QStringLiteral("/f/b.nc")});
-        QCOMPARE(form->edit("outputFolderEdit")->text(), QStringLiteral("/d/nc"));
-        QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/f"));
+        QCOMPARE(window->edit("outputFolderEdit")->text(), QStringLiteral("/d/nc"));
+        QCOMPARE(U(window->settings.LastInputFolder), QStringLiteral("/f"));
 
         // A long path is taken whole.
         const QString longPath =
             QStringLiteral("/g/") + QString(300, QLatin1Char('x')) + QStringLiteral("/job.nc");
         drop({longPath});
-        QCOMPARE(form->edit("inputPathEdit")->text(), longPath);
+        QCOMPARE(window->edit("inputPathEdit")->text(), longPath);
         QVERIFY(prompts.Requests.empty());
 
         // Two items: the refusal, and nothing changes.
@@ -404,14 +405,14 @@ private slots:
         QCOMPARE(prompts.Requests[0].caption, U(mainwindowtexts::ConfirmCaption));
         QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
         QVERIFY(!prompts.Requests[0].yesNo);
-        QCOMPARE(form->edit("inputPathEdit")->text(), longPath);
-        QCOMPARE(U(form->settings.LastInputFolder),
+        QCOMPARE(window->edit("inputPathEdit")->text(), longPath);
+        QCOMPARE(U(window->settings.LastInputFolder),
                  QStringLiteral("/g/") + QString(300, QLatin1Char('x')));
     }
 
     // The refusal box is a real QMessageBox, answered by its OK button.
     void realBoxOnMultipleDrop() {
-        auto form = makeWindow();
+        auto window = makeWindow();
         QString caption, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QTimer::singleShot(0, this, [&] {
@@ -422,12 +423,12 @@ private slots:
                 box->button(QMessageBox::Ok)->click();
             }
         });
-        Drop(*form, {QStringLiteral("/a"), QStringLiteral("/b")});
+        Drop(*window, {QStringLiteral("/a"), QStringLiteral("/b")});
         QCOMPARE(caption, U(mainwindowtexts::ConfirmCaption));
         QCOMPARE(text, U(mainwindowtexts::MultipleDropped));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(QApplication::activeModalWidget(), nullptr); // closed by its OK button
-        QCOMPARE(form->edit("inputPathEdit")->text(), QString());
+        QCOMPARE(window->edit("inputPathEdit")->text(), QString());
     }
 
     void keyFilter_data() {
@@ -444,10 +445,10 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, refused);
         PromptRecorder prompts;
-        auto form = makeWindow();
-        form->edit("outputFolderEdit")->clear();
-        QTest::keyClicks(form->edit("outputFolderEdit"), QStringLiteral("ab") + key);
-        QCOMPARE(form->edit("outputFolderEdit")->text(),
+        auto window = makeWindow();
+        window->edit("outputFolderEdit")->clear();
+        QTest::keyClicks(window->edit("outputFolderEdit"), QStringLiteral("ab") + key);
+        QCOMPARE(window->edit("outputFolderEdit")->text(),
                  refused ? QStringLiteral("ab") : QStringLiteral("ab") + key);
         if (refused) {
             QCOMPARE(prompts.Requests.size(), size_t(1));
@@ -458,54 +459,54 @@ private slots:
             QVERIFY(prompts.Requests.empty());
         }
         // Pasted text is not filtered.
-        form->edit("outputFolderEdit")->setText(QStringLiteral("a.b"));
-        QCOMPARE(form->edit("outputFolderEdit")->text(), QStringLiteral("a.b"));
+        window->edit("outputFolderEdit")->setText(QStringLiteral("a.b"));
+        QCOMPARE(window->edit("outputFolderEdit")->text(), QStringLiteral("a.b"));
     }
 
     void leadLetter() {
         SettingsFields fields;
         fields.Division.LeadLetter = "oo"; // longer than a user can type: shown whole
-        auto form = makeWindow(fields);
-        QCOMPARE(form->edit("leadLetterEdit")->text(), QStringLiteral("OO"));
-        Divide(*form, CrLf({"O1000", "M30"}));
+        auto window = makeWindow(fields);
+        QCOMPARE(window->edit("leadLetterEdit")->text(), QStringLiteral("OO"));
+        Divide(*window, CrLf({"O1000", "M30"}));
         QVERIFY(FilesIn(Out).isEmpty());
 
-        form->edit("leadLetterEdit")->clear();
-        QTest::keyClicks(form->edit("leadLetterEdit"), QStringLiteral("pq"));
-        QCOMPARE(form->edit("leadLetterEdit")->text(), QStringLiteral("P"));
+        window->edit("leadLetterEdit")->clear();
+        QTest::keyClicks(window->edit("leadLetterEdit"), QStringLiteral("pq"));
+        QCOMPARE(window->edit("leadLetterEdit")->text(), QStringLiteral("P"));
         // The run is given the letter as shown.
-        Divide(*form, CrLf({"O1000", "P2000", "M30"}));
+        Divide(*window, CrLf({"O1000", "P2000", "M30"}));
         QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("P2000.NC")});
     }
 
     void chooseInputFile() {
         SettingsFields fields;
         fields.FilterIndex = 2;
-        auto form = makeWindow(fields);
+        auto window = makeWindow(fields);
         OpenFileRequest seen;
-        form->plugins.openDialog = [&](QWidget *, const OpenFileRequest &request) {
+        window->plugins.openDialog = [&](QWidget *, const OpenFileRequest &request) {
             seen = request;
             return std::optional<OpenFileResult>(OpenFileResult{QStringLiteral("/p/q/r.nc1"), 5});
         };
-        const QString outputFolder = form->edit("outputFolderEdit")->text();
-        QTest::mouseClick(form->button("browseInputButton"), Qt::LeftButton);
+        const QString outputFolder = window->edit("outputFolderEdit")->text();
+        QTest::mouseClick(window->button("browseInputButton"), Qt::LeftButton);
         QCOMPARE(seen.title, U(mainwindowtexts::OpenDialogTitle));
         QCOMPARE(seen.initialFolder, In);
         QCOMPARE(seen.defaultExtension, QStringLiteral("nc"));
         QCOMPARE(seen.filterIndex, 2);
         QVERIFY(seen.filter == OpenFilterEntries("u1", "*.*", "u2", "*.*"));
-        QCOMPARE(form->edit("inputPathEdit")->text(), QStringLiteral("/p/q/r.nc1"));
-        QCOMPARE(U(form->settings.LastInputFolder), QStringLiteral("/p/q"));
-        QCOMPARE(form->settings.FilterIndex, 5);
-        QCOMPARE(form->edit("outputFolderEdit")->text(), outputFolder);
+        QCOMPARE(window->edit("inputPathEdit")->text(), QStringLiteral("/p/q/r.nc1"));
+        QCOMPARE(U(window->settings.LastInputFolder), QStringLiteral("/p/q"));
+        QCOMPARE(window->settings.FilterIndex, 5);
+        QCOMPARE(window->edit("outputFolderEdit")->text(), outputFolder);
 
         // Cancel changes nothing.
-        form->plugins.openDialog = [](QWidget *, const OpenFileRequest &) {
+        window->plugins.openDialog = [](QWidget *, const OpenFileRequest &) {
             return std::optional<OpenFileResult>();
         };
-        QTest::mouseClick(form->button("browseInputButton"), Qt::LeftButton);
-        QCOMPARE(form->edit("inputPathEdit")->text(), QStringLiteral("/p/q/r.nc1"));
-        QCOMPARE(form->settings.FilterIndex, 5);
+        QTest::mouseClick(window->button("browseInputButton"), Qt::LeftButton);
+        QCOMPARE(window->edit("inputPathEdit")->text(), QStringLiteral("/p/q/r.nc1"));
+        QCOMPARE(window->settings.FilterIndex, 5);
     }
 
     void chooseFolder_data() {
@@ -529,40 +530,40 @@ private slots:
         SettingsFields fields;
         fields.ChosenOutputFolder =
             toNative(chosenFolderExists ? Out : Out + QStringLiteral("/missing"));
-        auto form = makeWindow(fields);
+        auto window = makeWindow(fields);
         QString caption;
-        form->plugins.folderDialog = [&](QWidget *, const QString &text, const QString &) {
+        window->plugins.folderDialog = [&](QWidget *, const QString &text, const QString &) {
             caption = text;
             return chosen.isEmpty() ? std::optional<QString>() : std::optional<QString>(chosen);
         };
-        QTest::mouseClick(form->button("browseFolderButton"), Qt::LeftButton);
+        QTest::mouseClick(window->button("browseFolderButton"), Qt::LeftButton);
         QCOMPARE(caption, U(mainwindowtexts::BrowseFolderCaption) + U(fields.ChosenOutputFolder));
         if (expected == QStringLiteral("<chg>"))
             expected = Out;
-        QCOMPARE(U(form->settings.ChosenOutputFolder), expected);
-        QCOMPARE(form->edit("outputFolderEdit")->text(), expected);
+        QCOMPARE(U(window->settings.ChosenOutputFolder), expected);
+        QCOMPARE(window->edit("outputFolderEdit")->text(), expected);
     }
 
     void divisionRun() {
         PromptRecorder prompts;
-        auto form = makeWindow();
-        form->edit("outputFolderEdit")->setText(Out + QLatin1Char('/'));
+        auto window = makeWindow();
+        window->edit("outputFolderEdit")->setText(Out + QLatin1Char('/'));
         QStringList during;
         QString inputShown;
-        form->onLine = [&](int line) {
+        window->onLine = [&](int line) {
             if (line == 1)
-                inputShown = form->inputView()->visibleLines().join(QLatin1Char('\n'));
+                inputShown = window->inputView()->visibleLines().join(QLatin1Char('\n'));
             if (line == 2)
-                during << form->label("statusLabel")->text()
-                       << QString::number(form->progressBar()->value())
-                       << QString::number(form->progressBar()->maximum())
-                       << QString::number(form->button("startButton")->isEnabled())
-                       << QString::number(form->button("abortButton")->isEnabled())
-                       << QString::number(form->button("exitButton")->isEnabled())
-                       << QString::number(form->screenSaverActive());
+                during << window->label("statusLabel")->text()
+                       << QString::number(window->progressBar()->value())
+                       << QString::number(window->progressBar()->maximum())
+                       << QString::number(window->button("startButton")->isEnabled())
+                       << QString::number(window->button("abortButton")->isEnabled())
+                       << QString::number(window->button("exitButton")->isEnabled())
+                       << QString::number(window->screenSaverActive());
         };
         const QByteArray input = CrLf({"%", "O1000", "G00 X0", "M30", "O2000", "M30", "%"});
-        Divide(*form, input);
+        Divide(*window, input);
 
         QCOMPARE(FilesIn(Out),
                  QStringList({QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC")}));
@@ -575,15 +576,15 @@ private slots:
                                       QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("1"),
                                       QStringLiteral("0"), QStringLiteral("0")}));
         const QString log = LogText({texts::LogHeader, "O1000", "O2000", texts::LogCompleted});
-        QCOMPARE(form->logView()->toPlainText(), log);
+        QCOMPARE(window->logView()->toPlainText(), log);
         QCOMPARE(ViewerLogs.size(), size_t(1));
         std::vector<std::string> expected = {ToCp932(texts::LogHeader), "O1000", "O2000",
                                              ToCp932(texts::LogCompleted)};
         QVERIFY(ViewerLogs[0] == expected);
         QVERIFY(prompts.Requests.empty());
-        QCOMPARE(form->inputView()->lineCount(), qsizetype(0));
-        QCOMPARE(U(form->division().OutputFolder), Out);
-        CheckIdle(*form);
+        QCOMPARE(window->inputView()->lineCount(), qsizetype(0));
+        QCOMPARE(U(window->division().OutputFolder), Out);
+        CheckIdle(*window);
     }
 
     void abort_data() {
@@ -605,27 +606,27 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(bool, completed);
         PromptRecorder prompts;
-        auto form = makeWindow();
+        auto window = makeWindow();
         QStringList afterClick; // Start, Abort, Exit, screen saver, at the line after the click
         int clickedAt = 0;
-        form->onLine = [&](int line) {
+        window->onLine = [&](int line) {
             if (line == clickAfterLine)
-                AtNextPump(form.get(), [&, line] {
-                    QTest::mouseClick(form->button("abortButton"), Qt::LeftButton);
+                AtNextPump(window.get(), [&, line] {
+                    QTest::mouseClick(window->button("abortButton"), Qt::LeftButton);
                     clickedAt = line + 1;
                 });
             if (clickedAt != 0 && afterClick.isEmpty())
-                afterClick << QString::number(form->button("startButton")->isEnabled())
-                           << QString::number(form->button("abortButton")->isEnabled())
-                           << QString::number(form->button("exitButton")->isEnabled())
-                           << QString::number(form->screenSaverActive());
+                afterClick << QString::number(window->button("startButton")->isEnabled())
+                           << QString::number(window->button("abortButton")->isEnabled())
+                           << QString::number(window->button("exitButton")->isEnabled())
+                           << QString::number(window->screenSaverActive());
         };
         bool abortEnabledInViewer = true;
-        form->plugins.resultViewer = [&](const std::vector<std::string> &, TextEncoding) {
-            abortEnabledInViewer = form->button("abortButton")->isEnabled();
+        window->plugins.resultViewer = [&](const std::vector<std::string> &, TextEncoding) {
+            abortEnabledInViewer = window->button("abortButton")->isEnabled();
             Events.push_back(QStringLiteral("viewer"));
         };
-        Divide(*form, CrLf({"O1000", "G01", "O2000", "G02", "O3000", "G03", "M30"}));
+        Divide(*window, CrLf({"O1000", "G01", "O2000", "G02", "O3000", "G03", "M30"}));
 
         QCOMPARE(FilesIn(Out), files);
         QCOMPARE(afterClick, QStringList({QStringLiteral("0"), QStringLiteral("0"),
@@ -634,7 +635,7 @@ private slots:
             QCOMPARE(Events, std::vector<QString>{QStringLiteral("viewer")});
             QVERIFY(!abortEnabledInViewer);
             QVERIFY(prompts.Requests.empty());
-            QCOMPARE(form->logView()->toPlainText(),
+            QCOMPARE(window->logView()->toPlainText(),
                      LogText({texts::LogHeader, "O1000", "O2000", "O3000", texts::LogCompleted}));
         } else {
             QVERIFY(Events.empty());
@@ -643,17 +644,17 @@ private slots:
             QCOMPARE(prompts.Requests[0].caption, U(texts::AbortCaption));
             QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
             QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01"}));
-            QCOMPARE(form->logView()->toPlainText(),
+            QCOMPARE(window->logView()->toPlainText(),
                      LogText({texts::LogHeader, "O1000", "O2000", texts::LogAborted}));
-            QVERIFY(!form->inputView()->visibleLines().isEmpty());
+            QVERIFY(!window->inputView()->visibleLines().isEmpty());
         }
-        CheckIdle(*form);
+        CheckIdle(*window);
 
         // A new run starts at once and completes.
-        form->onLine = nullptr;
+        window->onLine = nullptr;
         QDir(Out).removeRecursively();
         QDir().mkpath(Out);
-        QTest::mouseClick(form->button("startButton"), Qt::LeftButton);
+        QTest::mouseClick(window->button("startButton"), Qt::LeftButton);
         QCOMPARE(FilesIn(Out).size(), qsizetype(3));
     }
 
@@ -676,49 +677,49 @@ private slots:
     void optionsDuringRun() {
         QFETCH(QString, item);
         QFETCH(int, toggleAfterLine);
-        auto form = makeWindow();
-        QAction *action = form->findChild<QAction *>(item);
+        auto window = makeWindow();
+        QAction *action = window->findChild<QAction *>(item);
         QVERIFY(action);
-        form->onLine = [&](int line) {
+        window->onLine = [&](int line) {
             if (line == toggleAfterLine)
-                AtNextPump(form.get(), [&] { action->trigger(); });
+                AtNextPump(window.get(), [&] { action->trigger(); });
         };
-        Divide(*form, CrLf({"O1000", "", "G1", "", "O2000", "", "M30"}));
+        Divide(*window, CrLf({"O1000", "", "G1", "", "O2000", "", "M30"}));
         QTEST(FilesIn(Out), "files");
         QTEST(ReadFile(Out + QStringLiteral("/O1000.NC")), "firstFile");
         QVERIFY(action->isChecked());
         QVERIFY(item == QStringLiteral("numberNamesAction")
-                    ? form->settings.Division.NumberNames
-                    : form->settings.Division.DropEmptyLines);
+                    ? window->settings.Division.NumberNames
+                    : window->settings.Division.DropEmptyLines);
         action->trigger();
         QVERIFY(!action->isChecked());
         QVERIFY(!(item == QStringLiteral("numberNamesAction")
-                      ? form->settings.Division.NumberNames
-                      : form->settings.Division.DropEmptyLines));
+                      ? window->settings.Division.NumberNames
+                      : window->settings.Division.DropEmptyLines));
     }
 
     // A program-number line glued after an end code is divided off only
     // while the item is checked.
     void splitGluedItem() {
-        auto form = makeWindow();
-        QVERIFY(!form->action("splitGluedAction")->isChecked());
+        auto window = makeWindow();
+        QVERIFY(!window->action("splitGluedAction")->isChecked());
         const QByteArray input = CrLf({"O1000", "M99O2000(B)", "M30"});
-        Divide(*form, input);
+        Divide(*window, input);
         QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
         QFile::remove(Out + QStringLiteral("/O1000.NC"));
 
-        form->action("splitGluedAction")->trigger();
-        QVERIFY(form->action("splitGluedAction")->isChecked());
-        QVERIFY(form->settings.Division.SplitGlued);
-        Divide(*form, input);
+        window->action("splitGluedAction")->trigger();
+        QVERIFY(window->action("splitGluedAction")->isChecked());
+        QVERIFY(window->settings.Division.SplitGlued);
+        Divide(*window, input);
         QCOMPARE(FilesIn(Out),
                  QStringList({QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC")}));
         QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "M99"}));
         QCOMPARE(ReadFile(Out + QStringLiteral("/O2000.NC")), CrLf({"O2000(B)", "M30"}));
         QCOMPARE(LogEntries(ViewerLogs.back()), (std::vector<std::string>{"O1000", "O2000(B)"}));
 
-        form->action("splitGluedAction")->trigger();
-        QVERIFY(!form->settings.Division.SplitGlued);
+        window->action("splitGluedAction")->trigger();
+        QVERIFY(!window->settings.Division.SplitGlued);
     }
 
     void missingFolder_data() {
@@ -732,19 +733,19 @@ private slots:
         QFETCH(int, answer);
         PromptRecorder prompts;
         prompts.Answers.push_back(QMessageBox::StandardButton(answer));
-        auto form = makeWindow();
-        form->move(120, 90);
+        auto window = makeWindow();
+        window->move(120, 90);
         const QString missing = Temp->filePath(QStringLiteral("new/deeper"));
-        form->edit("outputFolderEdit")->setText(missing);
+        window->edit("outputFolderEdit")->setText(missing);
         QStringList duringQuestion; // Start, Abort, Exit, screen saver
         prompts.OnShow = [&](const PromptRequest &) {
             if (duringQuestion.isEmpty())
-                duringQuestion << QString::number(form->button("startButton")->isEnabled())
-                               << QString::number(form->button("abortButton")->isEnabled())
-                               << QString::number(form->button("exitButton")->isEnabled())
-                               << QString::number(form->screenSaverActive());
+                duringQuestion << QString::number(window->button("startButton")->isEnabled())
+                               << QString::number(window->button("abortButton")->isEnabled())
+                               << QString::number(window->button("exitButton")->isEnabled())
+                               << QString::number(window->screenSaverActive());
         };
-        Divide(*form, CrLf({"O1000", "M30"}));
+        Divide(*window, CrLf({"O1000", "M30"}));
 
         QVERIFY(!prompts.Requests.empty());
         const PromptRequest &ask = prompts.Requests[0];
@@ -753,7 +754,7 @@ private slots:
         QCOMPARE(ask.icon, QMessageBox::Warning);
         QVERIFY(ask.yesNo);
         QVERIFY(ask.position.has_value());
-        QCOMPARE(*ask.position, form->frameGeometry().topLeft() + QPoint(50, 50));
+        QCOMPARE(*ask.position, window->frameGeometry().topLeft() + QPoint(50, 50));
         QCOMPARE(duringQuestion, QStringList({QStringLiteral("1"), QStringLiteral("1"),
                                               QStringLiteral("1"), QStringLiteral("0")}));
 
@@ -762,7 +763,7 @@ private slots:
             QCOMPARE(ViewerLogs.size(), size_t(1));
         } else if (answer == QMessageBox::No) {
             QVERIFY(!QDir(missing).exists());
-            QCOMPARE(form->edit("outputFolderEdit")->text(), Out);
+            QCOMPARE(window->edit("outputFolderEdit")->text(), Out);
             QVERIFY(ViewerLogs.empty());
             QCOMPARE(prompts.Requests.size(), size_t(1));
         } else {
@@ -775,9 +776,9 @@ private slots:
             QVERIFY(error.text.endsWith(QLatin1Char('.')));
             QVERIFY(ViewerLogs.empty());
             // The log up to the failure stays in view.
-            QCOMPARE(form->logView()->toPlainText(), LogText({texts::LogHeader, "O1000"}));
+            QCOMPARE(window->logView()->toPlainText(), LogText({texts::LogHeader, "O1000"}));
         }
-        CheckIdle(*form);
+        CheckIdle(*window);
     }
 
     void notText_data() {
@@ -790,30 +791,31 @@ private slots:
         QFETCH(int, answer);
         PromptRecorder prompts;
         prompts.Answers.push_back(QMessageBox::StandardButton(answer));
-        auto form = makeWindow();
-        Divide(*form, QByteArray());
+        auto window = makeWindow();
+        Divide(*window, QByteArray());
         QCOMPARE(prompts.Texts(), QStringList{U(texts::AskReadNonText)});
         QCOMPARE(prompts.Requests[0].caption, U(texts::WarningCaption));
         QVERIFY(prompts.Requests[0].yesNo);
         QVERIFY(FilesIn(Out).isEmpty());
         QCOMPARE(ViewerLogs.size(), size_t(1));
-        QCOMPARE(form->logView()->toPlainText(), LogText({texts::LogHeader, texts::LogCompleted}));
-        CheckIdle(*form);
+        QCOMPARE(window->logView()->toPlainText(),
+                 LogText({texts::LogHeader, texts::LogCompleted}));
+        CheckIdle(*window);
     }
 
     void fileErrorRestoresControls() {
         PromptRecorder prompts;
-        auto form = makeWindow();
+        auto window = makeWindow();
         // A folder stands where the second output file would go.
         QDir().mkpath(Out + QStringLiteral("/O2000.NC"));
-        Divide(*form, CrLf({"O1000", "G01", "O2000", "M30"}));
+        Divide(*window, CrLf({"O1000", "G01", "O2000", "M30"}));
         QCOMPARE(prompts.Requests.size(), size_t(1));
         QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
         QVERIFY(prompts.Requests[0].text.contains(Out + QStringLiteral("/O2000.NC")));
         QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01"}));
-        QCOMPARE(form->logView()->toPlainText(), LogText({texts::LogHeader, "O1000", "O2000"}));
+        QCOMPARE(window->logView()->toPlainText(), LogText({texts::LogHeader, "O1000", "O2000"}));
         QVERIFY(ViewerLogs.empty());
-        CheckIdle(*form);
+        CheckIdle(*window);
     }
 
     void recreatedFiles_data() {
@@ -832,8 +834,8 @@ private slots:
         });
         SettingsFields fields;
         fields.Division.NumberNames = numberNamesAction;
-        auto form = makeWindow(fields);
-        Divide(*form, CrLf({"O1000", "G01", "O1000", "G02", "O2000"}));
+        auto window = makeWindow(fields);
+        Divide(*window, CrLf({"O1000", "G01", "O1000", "G02", "O2000"}));
         if (numberNamesAction) {
             QCOMPARE(FilesIn(Out).size(), qsizetype(3));
             QCOMPARE(Events, std::vector<QString>{QStringLiteral("viewer")});
@@ -853,47 +855,47 @@ private slots:
         // the screen, centred over the main window, however near its edge.
         for (const QString &line : box.text.split(QLatin1Char('\n')))
             QVERIFY2(line.size() <= 30, qPrintable(line));
-        form->move(0, 0);
+        window->move(0, 0);
         PromptRequest shown = box;
-        shown.parent = form.get();
+        shown.parent = window.get();
         std::unique_ptr<QMessageBox> real(Prompt::makeBox(shown));
-        const QRect screen = form->screen()->availableGeometry();
+        const QRect screen = window->screen()->availableGeometry();
         QVERIFY(screen.contains(QRect(real->pos(), real->frameGeometry().size())));
-        if (real->width() <= form->width())
-            QVERIFY(qAbs(real->frameGeometry().center().x() - form->frameGeometry().center().x()) <=
-                    2);
+        if (real->width() <= window->width())
+            QVERIFY(qAbs(real->frameGeometry().center().x() -
+                         window->frameGeometry().center().x()) <= 2);
     }
 
     // Tab moves between the controls and types no tab; the read-only input
     // view scrolls with the usual keys.
     void keysMoveAndScroll() {
-        auto form = makeWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->logView()->setFocus();
-        const QString log = form->logView()->toPlainText();
-        QTest::keyClick(form->logView(), Qt::Key_Tab);
-        QCOMPARE(form->logView()->toPlainText(), log);
-        QVERIFY(!form->logView()->hasFocus());
+        auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->logView()->setFocus();
+        const QString log = window->logView()->toPlainText();
+        QTest::keyClick(window->logView(), Qt::Key_Tab);
+        QCOMPARE(window->logView()->toPlainText(), log);
+        QVERIFY(!window->logView()->hasFocus());
 
         QByteArray lines;
         for (int i = 1; i <= 500; ++i)
             lines += "G01 X" + QByteArray::number(i) + "\r\n";
         WriteFile(Input, lines);
-        form->division().LoadInputFile(toNative(Input));
-        form->inputView()->setFocus();
-        QScrollBar *bar = form->inputView()->verticalScrollBar();
+        window->division().LoadInputFile(toNative(Input));
+        window->inputView()->setFocus();
+        QScrollBar *bar = window->inputView()->verticalScrollBar();
         QCOMPARE(bar->value(), 0);
-        QTest::keyClick(form->inputView(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(window->inputView(), Qt::Key_End, Qt::ControlModifier);
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
-        QTest::keyClick(form->inputView(), Qt::Key_PageUp);
+        QTest::keyClick(window->inputView(), Qt::Key_PageUp);
         QVERIFY(bar->value() < bar->maximum());
-        QTest::keyClick(form->inputView(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(window->inputView(), Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(bar->value(), 0);
-        QTest::keyClick(form->inputView(), Qt::Key_PageDown);
+        QTest::keyClick(window->inputView(), Qt::Key_PageDown);
         QVERIFY(bar->value() > 0);
-        QTest::keyClick(form->inputView(), Qt::Key_Tab);
-        QVERIFY(!form->inputView()->hasFocus());
+        QTest::keyClick(window->inputView(), Qt::Key_Tab);
+        QVERIFY(!window->inputView()->hasFocus());
     }
 
     // The pause after a file keeps the window answering; Abort cuts it short.
@@ -901,30 +903,30 @@ private slots:
         PromptRecorder prompts;
         SettingsFields fields;
         fields.Division.PauseSeconds = 600;
-        auto form = makeWindow(fields);
+        auto window = makeWindow(fields);
         QTimer click;
-        connect(&click, &QTimer::timeout, form.get(), [&] {
+        connect(&click, &QTimer::timeout, window.get(), [&] {
             if (QFileInfo::exists(Out + QStringLiteral("/O1000.NC")) &&
-                form->button("abortButton")->isEnabled())
-                QTest::mouseClick(form->button("abortButton"), Qt::LeftButton);
+                window->button("abortButton")->isEnabled())
+                QTest::mouseClick(window->button("abortButton"), Qt::LeftButton);
         });
         click.start(20);
         QElapsedTimer clock;
         clock.start();
-        Divide(*form, CrLf({"O1000", "G01", "O2000", "G02", "O3000"}));
+        Divide(*window, CrLf({"O1000", "G01", "O2000", "G02", "O3000"}));
         QVERIFY2(clock.elapsed() < 60000, "the pause was not cut short");
         QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
         QCOMPARE(prompts.Requests.size(), size_t(1));
         QCOMPARE(prompts.Requests[0].text, U(texts::AbortMessage));
-        CheckIdle(*form);
+        CheckIdle(*window);
     }
 
     // Data after a NUL byte is not divided: one warning before the viewer.
     void nulWithDataAfterItIsWarnedAbout() {
         PromptRecorder prompts;
         prompts.OnShow = [&](const PromptRequest &) { Events.push_back(QStringLiteral("box")); };
-        auto form = makeWindow();
-        Divide(*form, QByteArray("O1000\r\nG01\r\n\0O2000\r\n", 19));
+        auto window = makeWindow();
+        Divide(*window, QByteArray("O1000\r\nG01\r\n\0O2000\r\n", 19));
         QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
         QCOMPARE(Events, std::vector<QString>({QStringLiteral("box"), QStringLiteral("viewer")}));
         QCOMPARE(prompts.Requests[0].caption, U(texts::WarningCaption));
@@ -937,58 +939,58 @@ private slots:
     // made: said in the standard error box, the window as after any run.
     void outputFolderThatCannotBe() {
         PromptRecorder prompts;
-        auto form = makeWindow();
+        auto window = makeWindow();
         WriteFile(Out + QStringLiteral("/file"), "x");
-        form->edit("outputFolderEdit")->setText(Out + QStringLiteral("/file"));
-        Divide(*form, CrLf({"O1000", "G01"}));
+        window->edit("outputFolderEdit")->setText(Out + QStringLiteral("/file"));
+        Divide(*window, CrLf({"O1000", "G01"}));
         QCOMPARE(prompts.Requests.size(), size_t(1));
         QCOMPARE(prompts.Requests[0].text,
                  Prompt::standardErrorText(Out + QStringLiteral("/file") +
                                            U(" はディレクトリではありません")));
         QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
 
-        form->edit("outputFolderEdit")->setText(Out + QStringLiteral("/file/sub"));
-        Divide(*form, CrLf({"O1000", "G01"})); // Yes to the folder question, then the error
+        window->edit("outputFolderEdit")->setText(Out + QStringLiteral("/file/sub"));
+        Divide(*window, CrLf({"O1000", "G01"})); // Yes to the folder question, then the error
         QCOMPARE(prompts.Requests.size(), size_t(3));
         QCOMPARE(prompts.Requests[2].text,
                  Prompt::standardErrorText(U("ディレクトリ ") + Out + QStringLiteral("/file/sub") +
                                            U(" を作成できません")));
-        CheckIdle(*form);
+        CheckIdle(*window);
     }
 
     // The input view holds the whole input, however long: its last line is
     // there, and nothing is said of lines left out.
     void inputViewShowsTheWholeInput() {
-        auto form = makeWindow();
+        auto window = makeWindow();
         QByteArray lines;
         for (int i = 1; i <= 120000; ++i)
             lines += "N" + QByteArray::number(i) + " G01 X" + QByteArray::number(i) + "\r\n";
         lines += "M30"; // the last line, without a break
         WriteFile(Input, lines);
-        form->division().LoadInputFile(toNative(Input));
-        QCOMPARE(form->inputView()->lineCount(), qsizetype(120001));
-        QCOMPARE(form->inputView()->visibleLines().value(0), QStringLiteral("N1 G01 X1"));
-        form->inputView()->setFocus();
-        QTest::keyClick(form->inputView(), Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(form->inputView()->visibleLines().last(), QStringLiteral("M30"));
-        QTest::keyClick(form->inputView(), Qt::Key_Up);
-        QCOMPARE(form->inputView()->visibleLines().last(), QStringLiteral("N120000 G01 X120000"));
+        window->division().LoadInputFile(toNative(Input));
+        QCOMPARE(window->inputView()->lineCount(), qsizetype(120001));
+        QCOMPARE(window->inputView()->visibleLines().value(0), QStringLiteral("N1 G01 X1"));
+        window->inputView()->setFocus();
+        QTest::keyClick(window->inputView(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(window->inputView()->visibleLines().last(), QStringLiteral("M30"));
+        QTest::keyClick(window->inputView(), Qt::Key_Up);
+        QCOMPARE(window->inputView()->visibleLines().last(), QStringLiteral("N120000 G01 X120000"));
 
         // The middle, straight away, and lines copied from it.
-        form->inputView()->verticalScrollBar()->setValue(60000);
-        QCOMPARE(form->inputView()->visibleLines().value(0), QStringLiteral("N60001 G01 X60001"));
-        QTest::mouseClick(form->inputView()->viewport(), Qt::LeftButton, {}, QPoint(5, 2));
-        QTest::mouseClick(form->inputView()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          QPoint(5, form->inputView()->fontMetrics().lineSpacing() + 2));
-        QCOMPARE(form->inputView()->selectedText(),
+        window->inputView()->verticalScrollBar()->setValue(60000);
+        QCOMPARE(window->inputView()->visibleLines().value(0), QStringLiteral("N60001 G01 X60001"));
+        QTest::mouseClick(window->inputView()->viewport(), Qt::LeftButton, {}, QPoint(5, 2));
+        QTest::mouseClick(window->inputView()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(5, window->inputView()->fontMetrics().lineSpacing() + 2));
+        QCOMPARE(window->inputView()->selectedText(),
                  QStringLiteral("N60001 G01 X60001\nN60002 G01 X60002"));
     }
 
     // A run's log keeps its last line in view while the user has not
     // scrolled away from it, and stays where the user scrolled to.
     void logViewFollowsItsEnd() {
-        auto form = makeWindow();
-        LogView &log = *form->logView();
+        auto window = makeWindow();
+        LogView &log = *window->logView();
         QStringList lines;
         for (int i = 1; i <= 500; ++i)
             lines << QStringLiteral("O%1").arg(i);
@@ -1005,20 +1007,20 @@ private slots:
 
     void closeDuringRun() {
         PromptRecorder prompts;
-        auto form = makeWindow();
+        auto window = makeWindow();
         QFile::remove(Ini); // the close writes it anew
-        form->onLine = [&](int line) {
+        window->onLine = [&](int line) {
             if (line == 1)
-                AtNextPump(form.get(), [&] { form->close(); });
+                AtNextPump(window.get(), [&] { window->close(); });
         };
-        Divide(*form, CrLf({"O1000", "G01", "G02", "O2000", "M30"}));
-        QVERIFY(!form->isVisible());
+        Divide(*window, CrLf({"O1000", "G01", "G02", "O2000", "M30"}));
+        QVERIFY(!window->isVisible());
         QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
         QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01", "G02"}));
         QVERIFY(prompts.Requests.empty());
         QVERIFY(ViewerLogs.empty());
         QVERIFY(QFile::exists(Ini));
-        QVERIFY(form->screenSaverActive());
+        QVERIFY(window->screenSaverActive());
     }
 
     void closeDuringQuestionAnswersNo() {
@@ -1026,31 +1028,31 @@ private slots:
         // said: the folder is not made, nothing is written, the window closes.
         PromptRecorder prompts;
         prompts.Answers.push_back(QMessageBox::NoButton);
-        auto form = makeWindow();
+        auto window = makeWindow();
         const QString missing = Temp->filePath(QStringLiteral("new"));
-        form->edit("outputFolderEdit")->setText(missing);
-        prompts.OnShow = [&](const PromptRequest &) { form->close(); };
-        Divide(*form, CrLf({"O1000", "M30"}));
+        window->edit("outputFolderEdit")->setText(missing);
+        prompts.OnShow = [&](const PromptRequest &) { window->close(); };
+        Divide(*window, CrLf({"O1000", "M30"}));
         QCOMPARE(prompts.Requests.size(), size_t(1));
         QVERIFY(!QDir(missing).exists());
-        QVERIFY(!form->isVisible());
+        QVERIFY(!window->isVisible());
         QVERIFY(QFile::exists(Ini));
     }
 
     void closeDuringRunStillReportsAFileError() {
         PromptRecorder prompts;
-        auto form = makeWindow();
+        auto window = makeWindow();
         QFile::remove(Ini);                               // the close writes it anew
         QDir().mkpath(Out + QStringLiteral("/O1000.NC")); // the file cannot be made
-        form->onLine = [&](int line) {
+        window->onLine = [&](int line) {
             if (line == 1)
-                form->close(); // as if handled at this line's pump
+                window->close(); // as if handled at this line's pump
         };
-        Divide(*form, CrLf({"G00", "O1000", "M30"}));
+        Divide(*window, CrLf({"G00", "O1000", "M30"}));
         QCOMPARE(prompts.Requests.size(), size_t(1));
         QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
         QVERIFY(prompts.Requests[0].text.contains(Out + QStringLiteral("/O1000.NC")));
-        QVERIFY(!form->isVisible());
+        QVERIFY(!window->isVisible());
         QVERIFY(QFile::exists(Ini));
     }
 
@@ -1065,7 +1067,7 @@ private slots:
 
     void closeRequestClosesOpenBoxes() {
         QFETCH(bool, duringRun);
-        auto form = makeWindow();
+        auto window = makeWindow();
         QFile::remove(Ini); // the close writes it anew
         int leftOpen = 0;
         // Opens a modal dialog over the given one; the innermost asks the
@@ -1078,7 +1080,7 @@ private slots:
                 if (depth > 1)
                     openBoxes(&dialog, depth - 1);
                 else
-                    form->close();
+                    window->close();
             });
             QTimer::singleShot(3000, &dialog, [&] {
                 ++leftOpen;
@@ -1087,15 +1089,15 @@ private slots:
             dialog.exec();
         };
         if (duringRun) {
-            form->plugins.resultViewer = [&](const std::vector<std::string> &, TextEncoding) {
-                openBoxes(form.get(), 2);
+            window->plugins.resultViewer = [&](const std::vector<std::string> &, TextEncoding) {
+                openBoxes(window.get(), 2);
             };
-            Divide(*form, CrLf({"O1000", "M30"}));
+            Divide(*window, CrLf({"O1000", "M30"}));
         } else {
-            openBoxes(form.get(), 1);
+            openBoxes(window.get(), 1);
         }
         QCOMPARE(leftOpen, 0);
-        QTRY_VERIFY(!form->isVisible());
+        QTRY_VERIFY(!window->isVisible());
         QVERIFY(QFile::exists(Ini));
     }
 
@@ -1107,25 +1109,25 @@ private slots:
 
     void settingsSavedOnClose() {
         QFETCH(bool, byExitButton);
-        auto form = makeWindow();
+        auto window = makeWindow();
         QFile::remove(Ini);
-        form->action("percentAtHeadAction")->trigger();
-        form->action("splitGluedAction")->trigger();
-        form->settings.LastInputFolder = "/some/where";
-        form->move(55, 66);
+        window->action("percentAtHeadAction")->trigger();
+        window->action("splitGluedAction")->trigger();
+        window->settings.LastInputFolder = "/some/where";
+        window->move(55, 66);
         if (byExitButton)
-            QTest::mouseClick(form->button("exitButton"), Qt::LeftButton);
+            QTest::mouseClick(window->button("exitButton"), Qt::LeftButton);
         else
-            form->close();
-        QVERIFY(!form->isVisible());
+            window->close();
+        QVERIFY(!window->isVisible());
         SettingsFields saved;
         WindowPosition position;
         LoadSettings(toNative(Ini), saved, position);
         QVERIFY(saved.Division.PercentAtHead);
         QVERIFY(saved.Division.SplitGlued);
         QCOMPARE(U(saved.LastInputFolder), QStringLiteral("/some/where"));
-        QCOMPARE(position.Left, form->x());
-        QCOMPARE(position.Top, form->y());
+        QCOMPARE(position.Left, window->x());
+        QCOMPARE(position.Top, window->y());
     }
 
     // Settings that cannot be saved never keep the program from ending: a
@@ -1140,17 +1142,17 @@ private slots:
     void failedSaveIsReportedOnceThenTheWindowCloses() {
         QFETCH(bool, bySystem);
         PromptRecorder prompts;
-        auto form = makeWindow();
+        auto window = makeWindow();
         // The settings file cannot be replaced: a folder stands in its place.
         QFile::remove(Ini);
         QDir().mkpath(Ini + QStringLiteral("/x"));
         QStringList console;
-        form->consoleReport = [&](const QString &text) { console << text; };
+        window->consoleReport = [&](const QString &text) { console << text; };
         if (bySystem)
-            form->closeForSystem();
+            window->closeForSystem();
         else
-            QTest::mouseClick(form->button("exitButton"), Qt::LeftButton);
-        QVERIFY(!form->isVisible());
+            QTest::mouseClick(window->button("exitButton"), Qt::LeftButton);
+        QVERIFY(!window->isVisible());
         const QStringList &said = bySystem ? console : prompts.Texts();
         QCOMPARE(said.size(), qsizetype(1));
         QVERIFY(said[0].contains(Ini));
