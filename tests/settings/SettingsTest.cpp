@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/Cp932.h"
+#include "engine/Text.h"
 #include "settings/SettingsTexts.h"
 
 using namespace segmora;
@@ -42,7 +43,7 @@ std::string FileText(const std::string &utf8) {
 }
 
 std::string CannotWrite(const std::string &path) {
-    std::string message = settingstexts::CannotWrite;
+    std::string message = Text(TextId::SettingsCannotWrite);
     return message.replace(message.find("%s"), 2, path);
 }
 
