@@ -46,7 +46,12 @@ TEST(TextTable, EveryTextHasBothLanguagesWithTheSamePlaceholders) {
         EXPECT_FALSE(japanese.empty());
         EXPECT_FALSE(english.empty());
         EXPECT_EQ(Placeholders(japanese), Placeholders(english));
-        EXPECT_FALSE(HoldsJapanese(english)) << english;
+        // segmora-split's help quotes the calls report's "(なし)" and a
+        // Japanese program name as examples; no other English text may hold
+        // Japanese.
+        if (id != TextId::SplitUsage) {
+            EXPECT_FALSE(HoldsJapanese(english)) << english;
+        }
     }
 }
 
