@@ -14,6 +14,7 @@
 #include "app/ProgramWindows.h"
 #include "app/SignalCloser.h"
 #include "app/SingleInstance.h"
+#include "engine/Text.h"
 #include "engine/Version.h"
 #include "settings/Settings.h"
 #include "shell/AboutBox.h"
@@ -32,15 +33,7 @@ int answerCommandLine(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs("Usage: segmora [FILE]\n"
-                       "Split an NC (G-code) file into one file per program, in a window.\n"
-                       "FILE (a path holding \"/\") is put in the input field.\n"
-                       "\n"
-                       "  --help         show this text\n"
-                       "  --version, -V  show the program's version\n"
-                       "\n"
-                       "segmora-split divides a file the same way on the command line.\n",
-                       stdout);
+            std::fputs(segmora::Text(segmora::TextId::WindowUsage), stdout);
         } else if (arg == "--version" || arg == "-V") {
             std::fprintf(stdout,
                          "segmora (Segmora) %s\n"
@@ -61,12 +54,11 @@ int answerCommandLine(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    segmora::SetLanguage(segmora::CommandLineLanguage());
     if (const int status = answerCommandLine(argc, argv); status >= 0)
         return status;
     if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
-        std::fputs("segmora: no display found; start it in a desktop session, or divide a file "
-                   "on the command line with segmora-split.\n",
-                   stderr);
+        std::fputs(segmora::Text(segmora::TextId::NoDisplay), stderr);
         return 1;
     }
 
@@ -80,19 +72,24 @@ int main(int argc, char **argv) {
     // Made before the guarded part, so that an error escaping the loop can
     // still be shown.
     segmora::Application app(argc, argv);
-    // The program speaks Japanese, so Qt's own parts (the file dialog's
-    // labels, standard buttons, the names of file types) do too, whatever the
-    // session's language.
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ja"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
     try {
+        const std::string settingsFile = segmora::PrepareSettingsFile(executable);
+        // The interface language: the settings file's choice, else the
+        // locale's. Qt's own parts (the file dialog's labels, standard
+        // buttons, the names of file types) speak it too.
+        segmora::SetLanguage(segmora::WindowLanguage(settingsFile));
+        if (segmora::CurrentLanguage() == segmora::Language::Japanese) {
+            QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+            if (qtTexts.load(QStringLiteral("qtbase_ja"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                app.installTranslator(&qtTexts);
+        } else {
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        }
         segmora::SignalCloser closer;
         app.setWindowIcon(segmora::programIcon());
-        segmora::ProgramWindows windows(segmora::PrepareSettingsFile(executable), app.arguments(),
-                                        executable);
+        segmora::ProgramWindows windows(settingsFile, app.arguments(), executable);
         segmora::MainWindow &mainWindow = windows.mainWindow();
         QObject::connect(&closer, &segmora::SignalCloser::closeRequested, &mainWindow,
                          &segmora::MainWindow::closeForSystem);

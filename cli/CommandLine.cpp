@@ -10,15 +10,13 @@
 #include <unistd.h>
 
 #include "engine/SafeFile.h"
+#include "engine/Text.h"
 #include "engine/Texts.h"
 #include "engine/Version.h"
 
 namespace segmora {
 
 namespace {
-
-// What a failed write to standard output says.
-constexpr const char *CannotWriteStandardOutput = "標準出力に書き込めません";
 
 bool OutputClosed = false;
 
@@ -64,7 +62,7 @@ bool StandardOutputWasClosed() {
 }
 
 void StandardOutputError(int error) {
-    Error(WithReason(CannotWriteStandardOutput, std::strerror(error)));
+    Error(WithReason(Text(TextId::CliCannotWriteStandardOutput), std::strerror(error)));
 }
 
 std::string EscapeControls(std::string_view text) {
@@ -113,7 +111,7 @@ std::string WithReason(const std::string &message, const std::string &reason) {
 }
 
 int UsageError(const std::string &fault) {
-    Error(fault + " (詳しくは --help)");
+    Error(fault + Text(TextId::CliSeeHelp));
     return ExitUsage;
 }
 
@@ -139,7 +137,7 @@ std::string StandardInputAsFile() {
     const char *tmp = std::getenv("TMPDIR");
     const std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
     const auto fail = [](int error) {
-        return FileError(WithPath(texts::CannotOpen, "-"), "-", std::strerror(error));
+        return FileError(WithPath(Text(TextId::CannotOpen), "-"), "-", std::strerror(error));
     };
     // Unnamed: nothing is left behind, whatever ends the program. A file
     // system without unnamed files gets a file in memory instead.
@@ -196,9 +194,10 @@ int PrintToStandardOutput(const std::string &text) {
 std::string WhyNotText(const InputText &text) {
     if (text.NulPosition() == 0)
         return {};
-    return std::to_string(text.NulPosition()) + " バイト目の NUL (0x00) の後に " +
-           std::to_string(text.BytesNotRead()) +
-           " バイト: UTF-16 またはテキストではないファイルです";
+    std::string reason = Text(TextId::CliWhyNotText);
+    reason.replace(reason.find("%1"), 2, std::to_string(text.NulPosition()));
+    reason.replace(reason.find("%2"), 2, std::to_string(text.BytesNotRead()));
+    return reason;
 }
 
 std::string WhyNotReadable(const std::string &input) {

@@ -16,6 +16,7 @@
 #include "engine/InputText.h"
 #include "engine/ProgramWriter.h"
 #include "engine/SafeFile.h"
+#include "engine/Text.h"
 #include "engine/Texts.h"
 
 const char *const segmora::ProgramName = "segmora-join";
@@ -24,48 +25,12 @@ namespace {
 
 using namespace segmora;
 
-const char *const Usage =
-    "Usage: segmora-join [OPTIONS] -o OUTPUT INPUT...\n"
-    "Join NC files into one file, in the order given.\n"
-    "\n"
-    "  -o, --output=OUTPUT  the file to write (\"-\": the standard output)\n"
-    "  --percent-head    add a \"%\" line at the head of the output\n"
-    "  --percent-tail    add a \"%\" line at the end of the output\n"
-    "  --help            show this text\n"
-    "  --version, -V     show the program's version\n"
-    "\n"
-    "The inputs' own \"%\" lines are left out; every other line is written as it\n"
-    "stands, followed by CR LF. OUTPUT is written under its name only when it is\n"
-    "complete, and never over one of the inputs. Ctrl-C, SIGTERM and SIGHUP stop the\n"
-    "run; OUTPUT is then left as it was. Without -o nothing is written.\n"
-    "\n"
-    "Exit status: 0 completed, 1 the run failed, 2 bad usage, 129 hang-up,\n"
-    "130 interrupted (Ctrl-C), 141 the output's pipe was closed, 143 terminated.\n";
-
-// The command line's own messages; "%s" is a path.
-namespace clitexts {
-constexpr const char *CannotReadToEnd = "ファイル %s を最後まで読み込めません";
-constexpr const char *CannotWriteOutput = "標準出力に書き込めません";
-// An input that is no text to join (WhyNotText tells why).
-constexpr const char *NotText = "ファイル %s はテキストファイルではありません";
-constexpr const char *OutOfMemory = "メモリが足りません";
-} // namespace clitexts
-
 struct Options {
     bool PercentAtHead = false;
     bool PercentAtEnd = false;
     std::string Output;
     std::vector<std::string> Inputs;
 };
-
-// The command line's faults, each reported on one line.
-namespace usagetexts {
-constexpr const char *UnknownOption = "不明なオプションです: ";
-constexpr const char *NoOutput = "出力ファイルを -o OUTPUT で指定してください";
-constexpr const char *OutputTwice = "-o OUTPUT は 1 つだけ指定してください";
-constexpr const char *NoInput = "入力ファイルを 1 つ以上指定してください";
-constexpr const char *EmptyPath = "空のパスは指定できません";
-} // namespace usagetexts
 
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseArguments(int argc, char **argv, Options &options) {
@@ -79,16 +44,16 @@ int ParseArguments(int argc, char **argv, Options &options) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
-            return PrintToStandardOutput(Usage);
+            return PrintToStandardOutput(Text(TextId::JoinUsage));
         } else if (arg == "--version" || arg == "-V") {
             return PrintToStandardOutput(VersionText());
         } else if (const OptionValue output =
                        TakeOptionValue({"-o", "--output"}, argc, argv, i, value);
                    output != OptionValue::NotThis) {
             if (output == OptionValue::Missing)
-                return UsageError(usagetexts::NoOutput);
+                return UsageError(Text(TextId::JoinNoOutput));
             if (outputGiven)
-                return UsageError(usagetexts::OutputTwice);
+                return UsageError(Text(TextId::JoinOutputTwice));
             outputGiven = true;
             options.Output = value;
         } else if (arg == "--percent-head") {
@@ -96,18 +61,18 @@ int ParseArguments(int argc, char **argv, Options &options) {
         } else if (arg == "--percent-tail") {
             options.PercentAtEnd = true;
         } else {
-            return UsageError(usagetexts::UnknownOption + arg);
+            return UsageError(Text(TextId::CliUnknownOption) + arg);
         }
     }
     if (!outputGiven)
-        return UsageError(usagetexts::NoOutput);
+        return UsageError(Text(TextId::JoinNoOutput));
     if (options.Inputs.empty())
-        return UsageError(usagetexts::NoInput);
+        return UsageError(Text(TextId::JoinNoInput));
     if (options.Output.empty())
-        return UsageError(usagetexts::EmptyPath);
+        return UsageError(Text(TextId::JoinEmptyPath));
     for (const std::string &path : options.Inputs)
         if (path.empty())
-            return UsageError(usagetexts::EmptyPath);
+            return UsageError(Text(TextId::JoinEmptyPath));
     return -1;
 }
 
@@ -118,7 +83,7 @@ bool CheckInputs(const std::vector<std::string> &inputs) {
     for (const std::string &input : inputs) {
         const std::string reason = WhyNotReadable(input);
         if (!reason.empty()) {
-            Error(WithReason(WithPath(texts::CannotOpen, input), reason));
+            Error(WithReason(WithPath(Text(TextId::CannotOpen), input), reason));
             readable = false;
         }
     }
@@ -160,7 +125,7 @@ InputEnd AddInput(const std::string &path, ProgramWriter &writer) {
     OpenWhole(path, text);
     if (!text.FromFile()) {
         const std::string reason = WhyNotReadable(path); // changed since it was checked
-        throw FileError(WithPath(texts::CannotOpen, path), path,
+        throw FileError(WithPath(Text(TextId::CannotOpen), path), path,
                         reason.empty() ? std::strerror(EIO) : reason);
     }
     LineCursor cursor(text);
@@ -189,11 +154,11 @@ InputEnd AddInput(const std::string &path, ProgramWriter &writer) {
     // The cursor stops early, without a NUL byte, only when the file could
     // not be read on or shrank meanwhile: its text was not all there.
     if (!cursor.EndedAtNul() && cursor.TextEndFound() < text.Size())
-        throw FileError(WithPath(clitexts::CannotReadToEnd, path), path,
+        throw FileError(WithPath(Text(TextId::CannotReadToEnd), path), path,
                         "read error, or the file shrank while it was read");
     text.TakeEndFrom(cursor);
     if (const std::string reason = WhyNotText(text); !reason.empty())
-        throw FileError(WithPath(clitexts::NotText, path), path, reason);
+        throw FileError(WithPath(Text(TextId::JoinNotText), path), path, reason);
     return InputEnd::Read;
 }
 
@@ -205,7 +170,7 @@ void WriteToStandardOutput(std::string_view bytes) {
         if (put < 0) {
             if (errno == EINTR && StopSignal == 0)
                 continue;
-            throw FileError(clitexts::CannotWriteOutput, "-", std::strerror(errno));
+            throw FileError(Text(TextId::CliCannotWriteStandardOutput), "-", std::strerror(errno));
         }
         bytes.remove_prefix(static_cast<size_t>(put));
     }
@@ -270,13 +235,14 @@ int Join(const Options &options) {
 int main(int argc, char **argv) {
     OpenStandardDescriptors();
     CatchStopSignals();
+    SetLanguage(CommandLineLanguage());
     Options options;
     if (const int status = ParseArguments(argc, argv, options); status >= 0)
         return status;
     try {
         return Join(options);
     } catch (const std::bad_alloc &) {
-        Error(clitexts::OutOfMemory);
+        Error(Text(TextId::CliOutOfMemory));
     } catch (const std::exception &error) {
         Error(error.what());
     }

@@ -19,6 +19,7 @@
 #include "engine/FileError.h"
 #include "engine/FolderPath.h"
 #include "engine/SafeFile.h"
+#include "engine/Text.h"
 #include "engine/Texts.h"
 
 const char *const segmora::ProgramName = "segmora-split";
@@ -30,69 +31,6 @@ using namespace segmora;
 constexpr int ExitNoProgram = 3;
 constexpr int ExitDataLeft = 4;
 constexpr int ExitBrokenPipe = 128 + SIGPIPE;
-
-const char *const Usage =
-    "Usage: segmora-split [OPTIONS] INPUT OUTPUT_FOLDER\n"
-    "Split an NC file into one file per program, named after its program-number line.\n"
-    "\n"
-    "  --lead=C          lead letter of program-number lines (default O; ASCII letters\n"
-    "                    are taken in upper case)\n"
-    "  --percent-head    add a \"%\" line at the head of every file\n"
-    "  --percent-tail    add a \"%\" line at the end of every file\n"
-    "  --drop-empty      leave empty lines out\n"
-    "  --number          add the file's sequence number to its name (_001, _002, ...)\n"
-    "  --split-glued     divide a line where a program-number line follows an end code\n"
-    "                    M30, M99 or M02 without a line break (M99O0810 gives M99 and\n"
-    "                    the program O0810)\n"
-    "  --pause=SECONDS   pause after every written file but the last\n"
-    "  --force-text      read an input that is not text line by line instead of failing\n"
-    "  --create-folder   create a missing output folder instead of failing\n"
-    "  --list            also write the log as List.log into the output folder\n"
-    "  --calls           after the log, show the sub-program calls of every program\n"
-    "                    (M98 P, G65 P, G66 P; \"(なし)\" marks a program not in the\n"
-    "                    input) and the programs no other program calls; with --list,\n"
-    "                    also write them as Calls.log\n"
-    "  --dry-run         scan and show the log and the file names, write nothing\n"
-    "  --quiet           do not print the log\n"
-    "  --help            show this text\n"
-    "  --version, -V     show the program's version\n"
-    "\n"
-    "An option's value may also follow it as the next argument (--lead O). INPUT \"-\"\n"
-    "reads the standard input; its program files then get no extension.\n"
-    "\n"
-    "Input: a line ends at CR LF, at LF CR CR (as many controls punch a block), or at a\n"
-    "lone CR or LF. An input that is valid UTF-8 and holds a byte above 0x7F (or starts\n"
-    "with a UTF-8 byte-order mark) is UTF-8: its log, List.log and file names are UTF-8.\n"
-    "Any other input is Shift-JIS (CP932); the log is printed in UTF-8 either way. The\n"
-    "program files keep the input's bytes. With --lead '<', a program line <NAME> gives\n"
-    "the file NAME plus the input's extension, unless NAME already ends with it.\n"
-    "\n"
-    "Examples:\n"
-    "  segmora-split --list BACKUP.NC out/         punched LF CR CR or CR LF alike\n"
-    "  segmora-split --list utf8-jobs.nc out/      O試作1(テスト) gives out/O試作1.nc\n"
-    "  segmora-split --lead '<' PROGS.NC out/      <PART_A.NC> gives out/PART_A.NC\n"
-    "\n"
-    "A file is written under its name only when it is complete; a file that cannot be\n"
-    "written whole is not left behind. Ctrl-C, SIGTERM and SIGHUP stop the run at the\n"
-    "next program change (a second one at once); so does a closed log pipe.\n"
-    "\n"
-    "Exit status: 0 completed, 1 the run failed, 2 bad usage, 3 no program-number line,\n"
-    "4 completed, but the input's text ended at a NUL byte with data after it, which\n"
-    "was not divided; 129 hang-up, 130 interrupted (Ctrl-C), 141 the log's pipe was closed, 143 terminated.\n";
-
-// The command line's own messages; "%s" is a path.
-namespace clitexts {
-constexpr const char *NotText =
-    "ファイル %s はテキストファイルではありません (--force-text で行ごとに読み込めます)";
-constexpr const char *FolderMissing =
-    "ディレクトリ %s が見つかりません (--create-folder で作成できます)";
-constexpr const char *NoProgramLine = "プログラム番号の行がありません (先頭文字 %s)";
-constexpr const char *Warning = "警告: ";
-constexpr const char *CreatedAgain =
-    "警告: 次のファイルは同じ名前で再び作成され、先のプログラムは後のプログラムで置き換えられました"
-    " (--number で全てのプログラムを残せます):\n";
-constexpr const char *OutOfMemory = "メモリが足りません";
-} // namespace clitexts
 
 struct Options {
     DivisionOptions Division = [] {
@@ -119,14 +57,6 @@ size_t CharacterCount(const std::string &text) {
     return count;
 }
 
-// The command line's faults, each reported on one line.
-namespace usagetexts {
-constexpr const char *UnknownOption = "不明なオプションです: ";
-constexpr const char *LeadOneCharacter = "--lead には 1 文字を指定してください";
-constexpr const char *PauseSeconds = "--pause には秒数を整数で指定してください";
-constexpr const char *InputAndFolder = "INPUT と OUTPUT_FOLDER を指定してください";
-} // namespace usagetexts
-
 // Parses the arguments; returns -1 to go on, or the exit status.
 int ParseArguments(int argc, char **argv, Options &options) {
     std::vector<std::string> positional;
@@ -139,26 +69,26 @@ int ParseArguments(int argc, char **argv, Options &options) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
-            return PrintToStandardOutput(Usage);
+            return PrintToStandardOutput(Text(TextId::SplitUsage));
         } else if (arg == "--version" || arg == "-V") {
             return PrintToStandardOutput(VersionText());
         } else if (const OptionValue lead = TakeOptionValue({"--lead"}, argc, argv, i, value);
                    lead != OptionValue::NotThis) {
             if (lead == OptionValue::Missing || CharacterCount(value) != 1)
-                return UsageError(usagetexts::LeadOneCharacter);
+                return UsageError(Text(TextId::SplitLeadOneCharacter));
             if (value.size() == 1 && value[0] >= 'a' && value[0] <= 'z')
                 value[0] = static_cast<char>(value[0] - 'a' + 'A');
             options.Division.LeadLetter = value;
         } else if (const OptionValue pause = TakeOptionValue({"--pause"}, argc, argv, i, value);
                    pause != OptionValue::NotThis) {
             if (pause == OptionValue::Missing)
-                return UsageError(usagetexts::PauseSeconds);
+                return UsageError(Text(TextId::SplitPauseSeconds));
             char *end = nullptr;
             errno = 0;
             const long seconds = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || errno == ERANGE || seconds < INT32_MIN ||
                 seconds > INT32_MAX)
-                return UsageError(usagetexts::PauseSeconds);
+                return UsageError(Text(TextId::SplitPauseSeconds));
             options.Division.PauseSeconds = static_cast<int>(seconds);
         } else if (arg == "--percent-head") {
             options.Division.PercentAtHead = true;
@@ -183,11 +113,11 @@ int ParseArguments(int argc, char **argv, Options &options) {
         } else if (arg == "--quiet" || arg == "-q") {
             options.Quiet = true;
         } else {
-            return UsageError(usagetexts::UnknownOption + arg);
+            return UsageError(Text(TextId::CliUnknownOption) + arg);
         }
     }
     if (positional.size() != 2 || positional[0].empty() || positional[1].empty())
-        return UsageError(usagetexts::InputAndFolder);
+        return UsageError(Text(TextId::SplitInputAndFolder));
     options.Input = positional[0];
     options.OutputFolder = positional[1];
     return -1;
@@ -310,18 +240,19 @@ public:
     }
     void FilesCreatedAgain(const std::vector<std::string> &paths) override {
         ClearProgress();
-        std::fputs(("segmora-split: " + std::string(clitexts::CreatedAgain)).c_str(), stderr);
+        std::fputs(("segmora-split: " + std::string(Text(TextId::SplitCreatedAgain))).c_str(),
+                   stderr);
         for (const std::string &path : paths)
             std::fprintf(stderr, "  %s\n", ForOutput(MessagePath(path), STDERR_FILENO).c_str());
     }
     void InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &text) override {
         DataLeft = true;
         ClearProgress();
-        Error(clitexts::Warning + text);
+        Error(Text(TextId::CliWarning) + text);
     }
     void ByteOrderMarksDropped(std::uint64_t, std::uint64_t, const std::string &text) override {
         ClearProgress();
-        Error(clitexts::Warning + text);
+        Error(Text(TextId::CliWarning) + text);
     }
     void ShowResult(const std::vector<std::string> &, TextEncoding) override { ClearProgress(); }
 
@@ -351,12 +282,12 @@ private:
         LastDrawn = now;
         Out.Flush();
         if (Maximum > 0) {
-            std::fprintf(stderr, "\r%d / %d 行", LastLine, Maximum);
+            std::fprintf(stderr, Text(TextId::SplitProgressOfLines), LastLine, Maximum);
         } else {
             // The input is read once, not counted first: how far in bytes.
             const std::uint64_t size = std::max<std::uint64_t>(Run->Input.Size(), 1);
             std::fprintf(
-                stderr, "\r%d 行 (%d%%)", LastLine,
+                stderr, Text(TextId::SplitProgressPercent), LastLine,
                 static_cast<int>(std::min<std::uint64_t>(Run->InputBytesRead() * 100 / size, 100)));
         }
         std::fflush(stderr);
@@ -379,7 +310,7 @@ bool CheckInput(const std::string &input) {
     const std::string reason = WhyNotReadable(input);
     if (reason.empty())
         return true;
-    Error(WithReason(WithPath(texts::CannotOpen, input), reason));
+    Error(WithReason(WithPath(Text(TextId::CannotOpen), input), reason));
     return false;
 }
 
@@ -413,11 +344,11 @@ int Divide(const Options &options, LogOutput &log) {
     log.Flush();
 
     if (host.NonTextRefused) {
-        Error(WithPath(clitexts::NotText, options.Input));
+        Error(WithPath(Text(TextId::SplitNotText), options.Input));
         return ExitFailed;
     }
     if (end == RunEnd::FolderDeclined) {
-        Error(WithPath(clitexts::FolderMissing, options.OutputFolder));
+        Error(WithPath(Text(TextId::SplitFolderMissing), options.OutputFolder));
         return ExitFailed;
     }
     if (end == RunEnd::Aborted || end == RunEnd::Stopped)
@@ -468,7 +399,8 @@ int Divide(const Options &options, LogOutput &log) {
     if (stopped())
         return StoppedStatus(log);
     if (division.ProgramsFound() == 0) {
-        Error(clitexts::Warning + WithPath(clitexts::NoProgramLine, options.Division.LeadLetter));
+        Error(Text(TextId::CliWarning) +
+              WithPath(Text(TextId::SplitNoProgramLine), options.Division.LeadLetter));
         return ExitNoProgram;
     }
     return host.DataLeft ? ExitDataLeft : ExitCompleted;
@@ -479,6 +411,7 @@ int Divide(const Options &options, LogOutput &log) {
 int main(int argc, char **argv) {
     OpenStandardDescriptors();
     CatchStopSignals();
+    SetLanguage(CommandLineLanguage());
     Options options;
     if (const int status = ParseArguments(argc, argv, options); status >= 0)
         return status;
@@ -502,7 +435,7 @@ int main(int argc, char **argv) {
     try {
         status = Divide(options, log);
     } catch (const std::bad_alloc &) {
-        Error(clitexts::OutOfMemory);
+        Error(Text(TextId::CliOutOfMemory));
         status = ExitFailed;
     } catch (const std::exception &error) {
         Error(error.what());

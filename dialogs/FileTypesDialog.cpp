@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "dialogs/DialogTexts.h"
+#include "engine/Text.h"
 #include "settings/OpenFilter.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
@@ -25,7 +26,7 @@ constexpr int LabelGap = 3; // between a field's label and the field
 FileTypesDialog::FileTypesDialog(SettingsFields &settings, QWidget *owner)
     : QDialog(owner), settings(settings), owner(owner) {
     setObjectName(QStringLiteral("fileTypesDialog"));
-    setWindowTitle(uiText(dialogtexts::FileTypesCaption));
+    setWindowTitle(uiText(TextId::FileTypesCaption));
     // A fixed border and a title bar without any buttons: the three buttons
     // are the only way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -47,13 +48,13 @@ FileTypesDialog::FileTypesDialog(SettingsFields &settings, QWidget *owner)
         edit->installEventFilter(this);
         return edit;
     };
-    type1NameEdit = labeledEdit("type1NameEdit", "type1NameLabel", dialogtexts::Type1NameLabel,
+    type1NameEdit = labeledEdit("type1NameEdit", "type1NameLabel", Text(TextId::Type1NameLabel),
                                 QRect(16, 32, 233, 20));
-    type1MaskEdit = labeledEdit("type1MaskEdit", "type1MaskLabel", dialogtexts::MaskLabel,
+    type1MaskEdit = labeledEdit("type1MaskEdit", "type1MaskLabel", Text(TextId::MaskLabel),
                                 QRect(256, 32, 105, 20));
-    type2NameEdit = labeledEdit("type2NameEdit", "type2NameLabel", dialogtexts::Type2NameLabel,
+    type2NameEdit = labeledEdit("type2NameEdit", "type2NameLabel", Text(TextId::Type2NameLabel),
                                 QRect(16, 80, 233, 20));
-    type2MaskEdit = labeledEdit("type2MaskEdit", "type2MaskLabel", dialogtexts::MaskLabel,
+    type2MaskEdit = labeledEdit("type2MaskEdit", "type2MaskLabel", Text(TextId::MaskLabel),
                                 QRect(256, 80, 97, 20));
 
     auto button = [this](const char *name, const char *caption, QRect bounds) {
@@ -62,9 +63,9 @@ FileTypesDialog::FileTypesDialog(SettingsFields &settings, QWidget *owner)
         pushButton->setGeometry(bounds);
         return pushButton;
     };
-    changeButton = button("changeButton", dialogtexts::ChangeButton, QRect(64, 128, 113, 25));
-    cancelButton = button("cancelButton", dialogtexts::CancelButton, QRect(208, 128, 57, 25));
-    backButton = button("backButton", dialogtexts::BackButton, QRect(288, 128, 65, 25));
+    changeButton = button("changeButton", Text(TextId::ChangeButton), QRect(64, 128, 113, 25));
+    cancelButton = button("cancelButton", Text(TextId::CancelButton), QRect(208, 128, 57, 25));
+    backButton = button("backButton", Text(TextId::FileTypesBackButton), QRect(288, 128, 65, 25));
     // Enter clicks the focused button only; in a field it is the field's own
     // key (see eventFilter), never a hidden default button.
     for (QPushButton *pushButton : {changeButton, cancelButton, backButton})
@@ -78,8 +79,8 @@ FileTypesDialog::FileTypesDialog(SettingsFields &settings, QWidget *owner)
     for (QLineEdit *mask : {type1MaskEdit, type2MaskEdit})
         new RefusedCharacters(
             mask, RefusedCharacters::anyOf(uiText(dialogtexts::RefusedInMask)), [this] {
-                Prompt::ok(this, uiText(dialogtexts::RefusedMaskMessage),
-                           uiText(dialogtexts::RefusedMaskCaption), QMessageBox::Critical);
+                Prompt::ok(this, uiText(TextId::RefusedMaskMessage),
+                           uiText(TextId::RefusedMaskCaption), QMessageBox::Critical);
             });
 
     setTabOrder(type1NameEdit, type1MaskEdit);

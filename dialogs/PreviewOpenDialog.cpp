@@ -21,6 +21,7 @@
 #include "dialogs/DialogTexts.h"
 #include "engine/LineBreaks.h"
 #include "engine/RegularFile.h"
+#include "engine/Text.h"
 #include "engine/TextEncoding.h"
 #include "engine/Texts.h"
 #include "ui/DisplayText.h"
@@ -270,7 +271,7 @@ void PreviewOpenDialog::addPreviewStrip() {
     previewView->setBackgroundRole(QPalette::Base);
     previewView->setTabChangesFocus(true);
 
-    previewCheck = new QCheckBox(uiText(dialogtexts::PreviewCheckCaption), this);
+    previewCheck = new QCheckBox(uiText(TextId::PreviewCheckCaption), this);
     previewCheck->setObjectName(QStringLiteral("previewCheck"));
     previewCheck->setChecked(true);
 
@@ -318,14 +319,14 @@ void PreviewOpenDialog::previewSelection() {
         previewView->repaint();
         return;
     }
-    Prompt::ok(this, uiText(dialogtexts::NotTextMessage), uiText(dialogtexts::NotTextCaption),
+    Prompt::ok(this, uiText(TextId::NotTextMessage), uiText(TextId::NotTextCaption),
                QMessageBox::Warning);
     if (previewView)
-        previewView->setPlainText(uiText(dialogtexts::NoPreview));
+        previewView->setPlainText(uiText(TextId::NoPreview));
 }
 
 void PreviewOpenDialog::showCannotOpen(const QString &path) {
-    Prompt::ok(this, uiText(texts::CannotOpen).replace(QStringLiteral("%s"), path),
+    Prompt::ok(this, uiText(TextId::CannotOpen).replace(QStringLiteral("%s"), path),
                uiText(uitexts::ApplicationTitle), QMessageBox::NoIcon);
 }
 

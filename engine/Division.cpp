@@ -15,6 +15,7 @@
 #include "engine/FileError.h"
 #include "engine/FolderPath.h"
 #include "engine/ProgramWriter.h"
+#include "engine/Text.h"
 #include "engine/Texts.h"
 
 namespace segmora {
@@ -102,7 +103,7 @@ std::string LogEntryOf(std::string_view line, TextEncoding encoding) {
 std::string StatusLineText(long long line) {
     char number[32];
     std::snprintf(number, sizeof number, "%04lld", line);
-    return number + std::string(texts::StatusSuffix);
+    return number + std::string(Text(TextId::StatusSuffix));
 }
 
 bool IsNamedProgram(std::string_view logEntry) {
@@ -197,7 +198,7 @@ bool Division::CheckAbort() {
     if (!AbortRequested && !StopRequested)
         return false;
     if (!StopRequested) {
-        Host.Tell(texts::AbortMessage, texts::AbortCaption);
+        Host.Tell(Text(TextId::AbortMessage), Text(TextId::AbortCaption));
         LastAnswer = Answer::Other;
     }
     Host.SetStatusText({});
@@ -254,7 +255,8 @@ void Division::ThrowOnReadError() const {
 }
 
 FileError Division::CannotReadToEnd(const char *reason) const {
-    return FileError(WithPath(texts::CannotReadToEnd, InputPathLoaded), InputPathLoaded, reason);
+    return FileError(WithPath(Text(TextId::CannotReadToEnd), InputPathLoaded), InputPathLoaded,
+                     reason);
 }
 
 FileError Division::CannotReadToEnd(const LineCursor &cursor) const {
@@ -264,7 +266,7 @@ FileError Division::CannotReadToEnd(const LineCursor &cursor) const {
 
 void Division::OfferLineByLine(const std::string &fileName) {
     if (Input.Empty()) {
-        LastAnswer = Host.Ask(Question::ReadNonText, texts::AskReadNonText);
+        LastAnswer = Host.Ask(Question::ReadNonText, Text(TextId::AskReadNonText));
         if (LastAnswer == Answer::Yes)
             LoadLineByLine(fileName, Input);
     }
@@ -285,7 +287,7 @@ void Division::CreateOutputFolder() {
     int error = 0;
     CreateFolderPath(OutputFolder, &error);
     if (!FolderExists(OutputFolder))
-        throw FileError(WithPath(texts::CannotCreateFolder, OutputFolder), OutputFolder,
+        throw FileError(WithPath(Text(TextId::CannotCreateFolder), OutputFolder), OutputFolder,
                         std::strerror(error != 0 ? error : ENOENT));
 }
 
@@ -342,8 +344,8 @@ std::string Division::CallsLogPath() const {
 void Division::WriteBesideTheOutput(const char *name, std::string_view bytes) const {
     const std::string path = OutputFolder + PathSeparator + name;
     if (CreatedNames.count(NameKey(name)) != 0)
-        throw FileError(WithPath(texts::CannotCreate, path) + texts::IsProgramFile, path,
-                        "a program of this run was written there");
+        throw FileError(WithPath(Text(TextId::CannotCreate), path) + Text(TextId::IsProgramFile),
+                        path, "a program of this run was written there");
     // The folder the run held; a run that held none (a dry run) opens it now.
     std::optional<HeldFolder> opened;
     if (!Folder)
@@ -361,7 +363,7 @@ void Division::WriteCallsLog(std::string_view bytes) const {
 
 void Division::ReportAtEnd() {
     if (Input.NulPosition() != 0) {
-        std::string text = WithPath(texts::InputCutAtNul, InputPathLoaded);
+        std::string text = WithPath(Text(TextId::InputCutAtNul), InputPathLoaded);
         text.replace(text.find("%1"), 2, std::to_string(Input.NulPosition()));
         text.replace(text.find("%2"), 2, std::to_string(Input.BytesNotRead()));
         Host.InputEndedAtNul(Input.NulPosition(), Input.BytesNotRead(), text);
@@ -373,7 +375,7 @@ void Division::ReportAtEnd() {
     if (MarksInside > 0 || firstOdd) {
         const std::uint64_t count = MarksInside + (firstOdd ? 1 : 0);
         const std::uint64_t firstLine = firstOdd ? 1 : FirstMarkInside;
-        std::string text = WithPath(texts::MarksDropped, InputPathLoaded);
+        std::string text = WithPath(Text(TextId::MarksDropped), InputPathLoaded);
         text.replace(text.find("%1"), 2, std::to_string(count));
         text.replace(text.find("%2"), 2, std::to_string(firstLine));
         Host.ByteOrderMarksDropped(firstLine, count, text);
@@ -438,9 +440,9 @@ RunEnd Division::Run(const RunRequest &request) {
         // would only end in a failure to create it.
         struct stat st {};
         if (stat(OutputFolder.c_str(), &st) == 0)
-            throw FileError(WithPath(texts::NotAFolder, OutputFolder), OutputFolder,
+            throw FileError(WithPath(Text(TextId::NotAFolder), OutputFolder), OutputFolder,
                             std::strerror(ENOTDIR));
-        LastAnswer = Host.Ask(Question::CreateFolder, texts::AskCreateFolder);
+        LastAnswer = Host.Ask(Question::CreateFolder, Text(TextId::AskCreateFolder));
         if (LastAnswer == Answer::Yes) {
             CreateOutputFolder();
         } else if (LastAnswer == Answer::No) {

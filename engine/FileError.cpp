@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/Text.h"
 #include "engine/Texts.h"
 
 namespace segmora {
@@ -19,7 +20,7 @@ bool IsContinuation(char c) {
 namespace {
 
 std::string OutOfMemoryText(std::uint64_t bytes) {
-    std::string text = texts::OutOfMemory;
+    std::string text = Text(TextId::OutOfMemory);
     text.replace(text.find("%s"), 2, std::to_string(bytes));
     return text;
 }

@@ -21,6 +21,7 @@
 
 #include "engine/FileError.h"
 #include "engine/FolderPath.h"
+#include "engine/Text.h"
 #include "engine/Texts.h"
 
 namespace segmora {
@@ -118,15 +119,15 @@ bool WriteAll(int fd, std::string_view bytes) {
 const char *RefusalOf(const struct stat &st, const FileIdentity &keep, const char **reason) {
     if (S_ISLNK(st.st_mode)) {
         *reason = "a symbolic link";
-        return texts::IsSymbolicLink;
+        return Text(TextId::IsSymbolicLink);
     }
     if (!S_ISREG(st.st_mode)) {
         *reason = "not a regular file";
-        return texts::NotRegularFile;
+        return Text(TextId::NotRegularFile);
     }
     if (keep == FileIdentity{true, st.st_dev, st.st_ino}) {
         *reason = "it is the input file";
-        return texts::IsInputFile;
+        return Text(TextId::IsInputFile);
     }
     return nullptr;
 }
@@ -159,14 +160,14 @@ bool Replaceable(const HeldFolder &folder, const std::string &name, const FileId
         if (errno == ENOENT)
             return false;
         const int error = folder.OpenError() != 0 ? folder.OpenError() : errno;
-        throw FileError(WithPath(texts::CannotCreate, path), path, std::strerror(error));
+        throw FileError(WithPath(Text(TextId::CannotCreate), path), path, std::strerror(error));
     }
     const char *why = nullptr;
     if (const char *refusal = RefusalOf(st, keep, &why))
-        throw FileError(WithPath(texts::CannotCreate, path) + refusal, path, why);
+        throw FileError(WithPath(Text(TextId::CannotCreate), path) + refusal, path, why);
     // As cp: a file this user may not write is not replaced (root may).
     if (::faccessat(folder.Descriptor(), at.c_str(), W_OK, AT_EACCESS) != 0)
-        throw FileError(WithPath(texts::CannotCreate, path), path, std::strerror(errno));
+        throw FileError(WithPath(Text(TextId::CannotCreate), path), path, std::strerror(errno));
     return true;
 }
 
@@ -440,7 +441,7 @@ void OutputFile::Create() {
         if (Fd < 0) {
             const int error = errno;
             Temporary.clear();
-            Fail(texts::CannotCreate, error);
+            Fail(Text(TextId::CannotCreate), error);
         }
         SetPending(Where->Descriptor(), Temporary);
     }
@@ -448,7 +449,7 @@ void OutputFile::Create() {
 
 void OutputFile::Append(std::string_view bytes) {
     if (Fd >= 0 && !WriteAll(Fd, bytes))
-        Fail(texts::WriteError, errno);
+        Fail(Text(TextId::WriteError), errno);
 }
 
 void OutputFile::Append(const iovec *parts, int count) {
@@ -464,7 +465,7 @@ void OutputFile::Append(const iovec *parts, int count) {
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            Fail(texts::WriteError, written < 0 ? errno : ENOSPC);
+            Fail(Text(TextId::WriteError), written < 0 ? errno : ENOSPC);
         auto done = static_cast<size_t>(written);
         while (first < left.size() && done >= left[first].iov_len)
             done -= left[first++].iov_len;
@@ -477,7 +478,7 @@ void OutputFile::Append(const iovec *parts, int count) {
 
 void OutputFile::Sync() {
     if (Fd >= 0 && ::fsync(Fd) != 0)
-        Fail(texts::WriteError, errno);
+        Fail(Text(TextId::WriteError), errno);
 }
 
 bool OutputFile::CheckReplaced() {
@@ -529,7 +530,7 @@ void OutputFile::Commit() {
                 break;
             }
             if (errno != EEXIST)
-                Fail(texts::CannotCreate, errno);
+                Fail(Text(TextId::CannotCreate), errno);
             if (CheckReplaced() || attempt >= 100)
                 break;
         }
@@ -541,7 +542,7 @@ void OutputFile::Commit() {
                 if (errno != EEXIST || attempt >= 100) {
                     const int error = errno;
                     Temporary.clear();
-                    Fail(texts::CannotCreate, error);
+                    Fail(Text(TextId::CannotCreate), error);
                 }
             }
             SetPending(folder, Temporary);
@@ -555,11 +556,11 @@ void OutputFile::Commit() {
         const int error = errno;
         if (Temporary.empty())
             ::unlinkat(folder, at.c_str(), 0); // named already, but perhaps not whole
-        Fail(texts::WriteError, error);
+        Fail(Text(TextId::WriteError), error);
     }
     if (!Temporary.empty()) {
         if (::renameat(folder, Temporary.c_str(), folder, at.c_str()) != 0)
-            Fail(texts::CannotCreate, errno);
+            Fail(Text(TextId::CannotCreate), errno);
         PendingSet = 0;
         Temporary.clear();
     }
@@ -590,7 +591,7 @@ void WriteReplacing(const HeldFolder &folder, const std::string &name, std::stri
                     int (*renameFile)(const char *, const char *)) {
     const std::string path = folder.PathOf(name);
     const auto fail = [&path](int error) {
-        throw FileError(WithPath(texts::CannotCreate, path), path, std::strerror(error));
+        throw FileError(WithPath(Text(TextId::CannotCreate), path), path, std::strerror(error));
     };
     std::string temporary;
     const int fd = CreateHidden(folder, temporary);
@@ -669,8 +670,8 @@ void WriteFileAtomically(const std::string &path, std::string_view bytes, LinkPo
         // Told under the path the caller gave.
         std::string message = error.what();
         if (target != path)
-            message = WithPath(texts::CannotCreate, path) +
-                      message.substr(WithPath(texts::CannotCreate, target).size());
+            message = WithPath(Text(TextId::CannotCreate), path) +
+                      message.substr(WithPath(Text(TextId::CannotCreate), target).size());
         throw FileError(message, path, error.Reason);
     }
 }

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 
 #include "engine/FolderPath.h"
+#include "engine/Text.h"
 #include "engine/Texts.h"
 #include "engine/Version.h"
 #include "mainwindow/InputTextView.h"
@@ -101,16 +102,15 @@ MainWindow::MainWindow(std::string settingsPath, const QStringList &arguments,
 void MainWindow::buildMenu() {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("mainMenu"));
-    optionsMenu = bar->addMenu(uiText(mainwindowtexts::OptionsMenu));
+    optionsMenu = bar->addMenu(uiText(TextId::OptionsMenu));
     optionsMenu->setObjectName(QStringLiteral("optionsMenu"));
-    percentAtHeadAction =
-        menuItem(optionsMenu, "percentAtHeadAction", mainwindowtexts::PercentAtHead);
-    percentAtEndAction = menuItem(optionsMenu, "percentAtEndAction", mainwindowtexts::PercentAtEnd);
-    numberNamesAction = menuItem(optionsMenu, "numberNamesAction", mainwindowtexts::NumberNames);
+    percentAtHeadAction = menuItem(optionsMenu, "percentAtHeadAction", Text(TextId::PercentAtHead));
+    percentAtEndAction = menuItem(optionsMenu, "percentAtEndAction", Text(TextId::PercentAtEnd));
+    numberNamesAction = menuItem(optionsMenu, "numberNamesAction", Text(TextId::NumberNames));
     optionsSeparator = separator(optionsMenu, "optionsSeparator");
     dropEmptyLinesAction =
-        menuItem(optionsMenu, "dropEmptyLinesAction", mainwindowtexts::DropEmptyLines);
-    splitGluedAction = menuItem(optionsMenu, "splitGluedAction", mainwindowtexts::SplitGlued);
+        menuItem(optionsMenu, "dropEmptyLinesAction", Text(TextId::DropEmptyLines));
+    splitGluedAction = menuItem(optionsMenu, "splitGluedAction", Text(TextId::SplitGlued));
     for (QAction *item : {percentAtHeadAction, percentAtEndAction, dropEmptyLinesAction,
                           numberNamesAction, splitGluedAction})
         item->setCheckable(true);
@@ -124,20 +124,20 @@ void MainWindow::buildMenu() {
           std::pair{splitGluedAction, &DivisionOptions::SplitGlued}})
         connect(item, &QAction::triggered, this, [this, item, option] { setOption(option, item); });
 
-    settingsMenu = bar->addMenu(uiText(mainwindowtexts::SettingsMenu));
+    settingsMenu = bar->addMenu(uiText(TextId::SettingsMenu));
     settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
-    fileTypesAction = menuItem(settingsMenu, "fileTypesAction", mainwindowtexts::FileTypesItem);
+    fileTypesAction = menuItem(settingsMenu, "fileTypesAction", Text(TextId::FileTypesItem));
     desktopShortcutAction =
-        menuItem(settingsMenu, "desktopShortcutAction", mainwindowtexts::DesktopShortcutItem);
+        menuItem(settingsMenu, "desktopShortcutAction", Text(TextId::DesktopShortcutItem));
     connect(fileTypesAction, &QAction::triggered, this, [this] { editFileTypes(); });
     connect(desktopShortcutAction, &QAction::triggered, this, [this] { makeDesktopShortcut(); });
 
-    helpMenu = bar->addMenu(uiText(mainwindowtexts::HelpMenu));
+    helpMenu = bar->addMenu(uiText(TextId::HelpMenu));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    homePageAction = menuItem(helpMenu, "homePageAction", mainwindowtexts::HomePageItem);
-    mailAction = menuItem(helpMenu, "mailAction", mainwindowtexts::MailItem);
+    homePageAction = menuItem(helpMenu, "homePageAction", Text(TextId::HomePageItem));
+    mailAction = menuItem(helpMenu, "mailAction", Text(TextId::MailItem));
     helpSeparator = separator(helpMenu, "helpSeparator");
-    versionAction = menuItem(helpMenu, "versionAction", mainwindowtexts::VersionItem);
+    versionAction = menuItem(helpMenu, "versionAction", Text(TextId::VersionItem));
     connect(homePageAction, &QAction::triggered, this, [this] { showHomePage(); });
     connect(mailAction, &QAction::triggered, this, [this] { writeMail(); });
     connect(versionAction, &QAction::triggered, this, [this] { showVersion(); });
@@ -153,19 +153,18 @@ void MainWindow::buildControls() {
     controlPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     controlPanel->setGeometry(0, 0, ClientWidth, 185);
 
-    inputPathEdit =
-        labeledEdit(controlPanel, "inputPathEdit", "inputPathLabel", mainwindowtexts::LabelFileName,
-                    QRect(5, 20, 380, 20), inputPathLabel);
+    inputPathEdit = labeledEdit(controlPanel, "inputPathEdit", "inputPathLabel",
+                                Text(TextId::LabelFileName), QRect(5, 20, 380, 20), inputPathLabel);
     browseInputButton = pushButton(controlPanel, "browseInputButton", mainwindowtexts::BrowseButton,
                                    QRect(400, 20, 20, 20));
     outputFolderEdit =
         labeledEdit(controlPanel, "outputFolderEdit", "outputFolderLabel",
-                    mainwindowtexts::LabelOutputFolder, QRect(5, 80, 380, 20), outputFolderLabel);
+                    Text(TextId::LabelOutputFolder), QRect(5, 80, 380, 20), outputFolderLabel);
     browseFolderButton = pushButton(controlPanel, "browseFolderButton",
                                     mainwindowtexts::BrowseButton, QRect(400, 80, 20, 20));
     leadLetterEdit =
         labeledEdit(controlPanel, "leadLetterEdit", "leadLetterLabel",
-                    mainwindowtexts::LabelLeadLetter, QRect(5, 120, 30, 20), leadLetterLabel);
+                    Text(TextId::LabelLeadLetter), QRect(5, 120, 30, 20), leadLetterLabel);
     // Typing stops at one character, but a longer lead letter from the
     // settings file is shown whole (it then matches no line), so the limit is
     // a validator of typed text, not a maximum length that would cut it.
@@ -183,14 +182,14 @@ void MainWindow::buildControls() {
     // typed, with a message saying which.
     new RefusedCharacters(outputFolderEdit,
                           RefusedCharacters::anyOf(uiText(mainwindowtexts::RefusedInFolder)),
-                          [this] { confirm(uiText(mainwindowtexts::RefusedCharMessage)); });
+                          [this] { confirm(uiText(TextId::RefusedCharMessage)); });
 
-    startButton = pushButton(controlPanel, "startButton", mainwindowtexts::StartButton,
-                             QRect(8, 152, 80, 25));
-    abortButton = pushButton(controlPanel, "abortButton", mainwindowtexts::AbortButton,
-                             QRect(96, 152, 80, 25));
-    exitButton = pushButton(controlPanel, "exitButton", mainwindowtexts::ExitButton,
-                            QRect(185, 152, 80, 25));
+    startButton =
+        pushButton(controlPanel, "startButton", Text(TextId::StartButton), QRect(8, 152, 80, 25));
+    abortButton =
+        pushButton(controlPanel, "abortButton", Text(TextId::AbortButton), QRect(96, 152, 80, 25));
+    exitButton =
+        pushButton(controlPanel, "exitButton", Text(TextId::ExitButton), QRect(185, 152, 80, 25));
     abortButton->setEnabled(false);
     for (QPushButton *button :
          {browseInputButton, browseFolderButton, startButton, abortButton, exitButton})
@@ -201,7 +200,7 @@ void MainWindow::buildControls() {
     connect(abortButton, &QPushButton::clicked, this, &MainWindow::abortDivision);
     connect(exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
 
-    nameLabel = new QLabel(uiText(texts::NameLabel), client);
+    nameLabel = new QLabel(uiText(TextId::NameLabel), client);
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
     nameLabel->move(0, 192);
     nameLabel->adjustSize();
@@ -225,7 +224,7 @@ void MainWindow::buildControls() {
     logView->setGeometry(280, 208, 211, 194);
     logView->setFont(gothicFixedFont(WindowFontPixels));
     logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    logView->setPlainText(uiText(mainwindowtexts::LogViewFirstLine));
+    logView->setPlainText(uiText(TextId::LogViewFirstLine));
 
     // Drops go to the window, not as text into a field.
     for (QWidget *child :
@@ -313,7 +312,7 @@ void MainWindow::finishFirstShow() {
         outputFolderEdit->setText(fromNative(settings.ChosenOutputFolder));
     leadLetterEdit->setText(uiText(settings.Division.LeadLetter));
     version = ProgramVersion;
-    setWindowTitle(uiText(mainwindowtexts::CaptionPrefix) + uiText(version));
+    setWindowTitle(uiText(TextId::CaptionPrefix) + uiText(version));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
@@ -374,7 +373,7 @@ void MainWindow::takeInFile(const QString &path) {
 }
 
 void MainWindow::confirm(const QString &text) {
-    Prompt::ok(this, text, uiText(mainwindowtexts::ConfirmCaption), QMessageBox::Critical);
+    Prompt::ok(this, text, uiText(TextId::ConfirmCaption), QMessageBox::Critical);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event) {
@@ -391,7 +390,7 @@ void MainWindow::dropEvent(QDropEvent *event) {
 
 void MainWindow::takeDroppedFiles(const QList<QUrl> &items) {
     if (items.size() != 1) {
-        confirm(uiText(mainwindowtexts::MultipleDropped));
+        confirm(uiText(TextId::MultipleDropped));
         return;
     }
     // The whole path is taken, however long.
@@ -401,7 +400,7 @@ void MainWindow::takeDroppedFiles(const QList<QUrl> &items) {
 
 void MainWindow::chooseInputFile() {
     OpenFileRequest request;
-    request.title = uiText(mainwindowtexts::OpenDialogTitle);
+    request.title = uiText(TextId::OpenDialogTitle);
     request.initialFolder = fromNative(settings.LastInputFolder);
     request.defaultExtension = uiText(mainwindowtexts::DefaultExtension);
     request.filter = openFilter;
@@ -440,7 +439,7 @@ void MainWindow::chooseInputFile() {
 
 void MainWindow::chooseOutputFolder() {
     const QString folder = fromNative(settings.ChosenOutputFolder);
-    const QString caption = uiText(mainwindowtexts::BrowseFolderCaption) + folder;
+    const QString caption = uiText(TextId::BrowseFolderCaption) + folder;
     std::optional<QString> chosen;
     if (plugins.folderDialog) {
         chosen = plugins.folderDialog(this, caption, folder);

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QString>
 
+#include "engine/Text.h"
 #include "mainwindow/MainWindowTexts.h"
 #include "ui/UiTexts.h"
 
@@ -38,7 +39,7 @@ void ScreenSaverSwitch::setActive(bool active) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Inhibit"));
     call << QString::fromUtf8(uitexts::ApplicationTitle)
-         << QString::fromUtf8(mainwindowtexts::ScreenSaverReason);
+         << QString::fromUtf8(Text(TextId::ScreenSaverReason));
     const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         cookie = reply.arguments().constFirst().toUInt();

@@ -13,6 +13,7 @@
 
 #include "engine/Division.h"
 #include "engine/FolderPath.h"
+#include "engine/Text.h"
 #include "engine/Texts.h"
 #include "mainwindow/InputTextView.h"
 #include "mainwindow/LogView.h"
@@ -89,7 +90,7 @@ void WindowRunHost::RunStateChanged(RunState state) {
         ui.exitButton->setEnabled(false);
         // The name label shows its caption (the name text after it is
         // always empty).
-        ui.nameLabel->setText(uiText(texts::NameLabel));
+        ui.nameLabel->setText(uiText(TextId::NameLabel));
         ui.nameLabel->adjustSize();
         break;
     case RunState::Aborted:
@@ -116,7 +117,7 @@ Answer WindowRunHost::Ask(Question, const std::string &text) {
     PromptRequest request;
     request.parent = &window;
     request.text = uiText(text);
-    request.caption = uiText(texts::WarningCaption);
+    request.caption = uiText(TextId::WarningCaption);
     request.icon = QMessageBox::Warning;
     request.yesNo = true;
     request.position = window.frameGeometry().topLeft() + QPoint(50, 50);
@@ -218,7 +219,7 @@ void WindowRunHost::InputChanged() {
 }
 
 void WindowRunHost::showWarning(const QString &text) {
-    Prompt::ok(&window, text, uiText(texts::WarningCaption), QMessageBox::Warning);
+    Prompt::ok(&window, text, uiText(TextId::WarningCaption), QMessageBox::Warning);
 }
 
 void WindowRunHost::FilesCreatedAgain(const std::vector<std::string> &paths) {
@@ -232,10 +233,10 @@ void WindowRunHost::FilesCreatedAgain(const std::vector<std::string> &paths) {
     for (size_t k = 0; k < paths.size() && k < Listed; ++k)
         names << fromNative(FileNamePart(paths[k]));
     if (paths.size() > Listed)
-        names << uiText(mainwindowtexts::RecreatedFilesMore)
+        names << uiText(TextId::RecreatedFilesMore)
                      .arg(static_cast<qulonglong>(paths.size() - Listed));
-    showWarning(uiText(mainwindowtexts::RecreatedFilesMessage)
-                    .arg(names.join(QLatin1Char('\n')), uiText(mainwindowtexts::NumberNames)));
+    showWarning(uiText(TextId::RecreatedFilesMessage)
+                    .arg(names.join(QLatin1Char('\n')), uiText(TextId::NumberNames)));
 }
 
 void WindowRunHost::InputEndedAtNul(std::uint64_t, std::uint64_t, const std::string &text) {

@@ -1,5 +1,6 @@
 #include "settings/OpenFilter.h"
 
+#include "engine/Text.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsTexts.h"
 
@@ -29,12 +30,12 @@ std::vector<FilterEntry> OpenFilterEntries(const std::string &user1Name,
                                            const std::string &user2Name,
                                            const std::string &user2Mask) {
     return {
-        {settingstexts::FilterNcName, {"*.NC", "*.NC1", "*.NC0"}},
-        {settingstexts::FilterTextName, {"*.TXT"}},
+        {Text(TextId::FilterNcName), {"*.NC", "*.NC1", "*.NC0"}},
+        {Text(TextId::FilterTextName), {"*.TXT"}},
         UserType(user1Name, user1Mask),
         UserType(user2Name, user2Mask),
-        {settingstexts::FilterAllName, {"*.*"}},
-        {settingstexts::FilterNoExtensionName, {}},
+        {Text(TextId::FilterAllName), {"*.*"}},
+        {Text(TextId::FilterNoExtensionName), {}},
     };
 }
 

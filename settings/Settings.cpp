@@ -14,6 +14,7 @@
 #include "engine/FolderPath.h"
 #include "engine/RegularFile.h"
 #include "engine/SafeFile.h"
+#include "engine/Text.h"
 #include "engine/TextEncoding.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsTexts.h"
@@ -289,6 +290,15 @@ void WriteKey(IniFile &ini, const ValueCodec &codec, const char *section, const 
               const std::string &value) {
     WriteString(ini, codec, section, key, value);
 }
+void ReadKey(const IniFile &ini, const ValueCodec &codec, const char *section, const char *key,
+             LanguageChoice &value) {
+    value.Value = ReadString(ini, codec, section, key, value.Value);
+}
+void WriteKey(IniFile &ini, const ValueCodec &codec, const char *section, const char *key,
+              const LanguageChoice &value) {
+    if (!value.Value.empty() || ini.Read(section, key))
+        WriteString(ini, codec, section, key, value.Value);
+}
 void WriteKey(IniFile &ini, const ValueCodec &, const char *section, const char *key, int value) {
     WriteInteger(ini, section, key, value);
 }
@@ -312,6 +322,7 @@ void ForEachKey(Fields &fields, Position &position, Visit &&visit) {
     visit(MainSection, "OP3", fields.Division.DropEmptyLines);
     visit(MainSection, "OP4", fields.Division.NumberNames);
     visit(MainSection, "OP5", fields.Division.SplitGlued);
+    visit(MainSection, "Language", fields.Language);
     visit(ViewSection, "Left", fields.ViewerLeft);
     visit(ViewSection, "Top", fields.ViewerTop);
     visit(ViewSection, "Width", fields.ViewerWidth);
@@ -425,6 +436,13 @@ SettingsFields DefaultSettings() {
     return fields;
 }
 
+Language WindowLanguage(const std::string &iniPath) {
+    SettingsFields fields;
+    WindowPosition position;
+    LoadSettings(iniPath, fields, position);
+    return LanguageFromSetting(fields.Language.Value).value_or(LanguageFromEnvironment());
+}
+
 void LoadSettings(const std::string &iniPath, SettingsFields &fields, WindowPosition &position) {
     LoadSettingsText(ReadWholeFile(iniPath).value_or(std::string()), fields, position);
 }
@@ -478,7 +496,7 @@ void SaveSettings(const std::string &iniPath, const SettingsFields &fields,
                             SettingsText(oldText.value_or(std::string()), fields, position),
                             LinkPolicy::Follow, {}, renameFile);
     } catch (const std::exception &) {
-        std::string message = settingstexts::CannotWrite;
+        std::string message = Text(TextId::SettingsCannotWrite);
         message.replace(message.find("%s"), 2, iniPath);
         throw SettingsWriteError(message);
     }

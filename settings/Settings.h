@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/RunRequest.h"
+#include "engine/Text.h"
 
 namespace segmora {
 
@@ -15,6 +16,13 @@ namespace segmora {
 // and key in the settings file. The main window holds them; loading and
 // saving live here, in one place, and need no window. Strings are held as
 // UTF-8 (paths are native bytes); the file itself is CP932.
+// The stored interface language, as its own type so that the settings file
+// gets the key only when it had it or a language is chosen.
+struct LanguageChoice {
+    std::string Value;
+    friend bool operator==(const LanguageChoice &, const LanguageChoice &) = default;
+};
+
 struct SettingsFields {
     // Main/DirPath: the folder of the last input file taken in; the open
     // dialog starts there. Default: the user's home folder.
@@ -37,6 +45,10 @@ struct SettingsFields {
     std::string UserType1Mask; // Setting/User1_Mask
     std::string UserType2Name; // Setting/User2_Name
     std::string UserType2Mask; // Setting/User2_Mask
+    // Main/Language: the interface language, "ja" or "en"; empty (or any
+    // other value) follows the locale. Kept as read; a file without the key
+    // keeps none while the value is empty.
+    LanguageChoice Language;
 
     friend bool operator==(const SettingsFields &, const SettingsFields &) = default;
 };
@@ -90,6 +102,10 @@ std::string SettingsPath(const std::string &executablePath, const SettingsPlaces
 // (the defaults are loaded; the save at close reports what is wrong).
 std::string PrepareSettingsFile(const std::string &executablePath,
                                 const SettingsPlaces &places = {});
+
+// The window's interface language: the file's Main/Language when it names
+// one, else the locale's (LanguageFromEnvironment).
+Language WindowLanguage(const std::string &iniPath);
 
 // Reads every key (missing file or bad values give the defaults; never
 // fails) into fields and position.

@@ -4,6 +4,7 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
+#include "engine/Text.h"
 #include "engine/Version.h"
 #include "shell/ShellConfig.h"
 #include "shell/ShellTexts.h"
@@ -18,7 +19,7 @@ QIcon programIcon() {
 }
 
 QString aboutApplicationText() {
-    return QString::fromUtf8(shelltexts::AboutPrefix) + QString::fromUtf8(ProgramVersion);
+    return QString::fromUtf8(Text(TextId::AboutPrefix)) + QString::fromUtf8(ProgramVersion);
 }
 
 QString aboutNotice() {
@@ -32,9 +33,9 @@ QMessageBox *makeAboutBox(QWidget *parent) {
     box->setTextFormat(Qt::PlainText);
     box->setText(aboutApplicationText());
     box->setInformativeText(aboutNotice() + QLatin1String("\n\n") +
-                            QString::fromUtf8(shelltexts::AboutLicence) + QLatin1String("\n\nQt ") +
-                            QString::fromLatin1(qVersion()) + QLatin1String(" / ") +
-                            QSysInfo::prettyProductName());
+                            QString::fromUtf8(Text(TextId::AboutLicence)) +
+                            QLatin1String("\n\nQt ") + QString::fromLatin1(qVersion()) +
+                            QLatin1String(" / ") + QSysInfo::prettyProductName());
     box->setIconPixmap(programIcon().pixmap(64, 64));
     box->setStandardButtons(QMessageBox::Ok);
     return box;

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#include "engine/Text.h"
 #include "shell/DesktopLauncher.h"
 #include "shell/ShellConfig.h"
 #include "shell/ShellTexts.h"
@@ -55,7 +56,7 @@ void openHomePage() {
 
 void openMailAddress(QWidget *parent) {
     if (QString::fromUtf8(shellconfig::SupportMail).isEmpty()) {
-        Prompt::ok(parent, uiText(shelltexts::NoMailAddress), uiText(uitexts::ApplicationTitle),
+        Prompt::ok(parent, uiText(TextId::NoMailAddress), uiText(uitexts::ApplicationTitle),
                    QMessageBox::Information);
         return;
     }

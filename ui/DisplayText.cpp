@@ -11,6 +11,10 @@ QString uiText(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QString uiText(TextId id) {
+    return QString::fromUtf8(Text(id));
+}
+
 QString fromCp932Bytes(std::string_view cp932) {
     const std::string utf8 = FromCp932(cp932);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));

@@ -6,12 +6,15 @@
 #include <QFont>
 #include <QString>
 
+#include "engine/Text.h"
 #include "engine/TextEncoding.h"
 
 namespace segmora {
 
 // The program's own texts (UTF-8 in the source) for display.
 QString uiText(std::string_view utf8);
+// A text of the table (engine/TextTable.inc) in the interface language.
+QString uiText(TextId id);
 
 // CP932 bytes (log lines, file contents) to text for display, and back.
 QString fromCp932Bytes(std::string_view cp932);

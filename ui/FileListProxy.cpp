@@ -4,6 +4,7 @@
 #include <QFileSystemModel>
 #include <QLocale>
 
+#include "engine/Text.h"
 #include "ui/DisplayText.h"
 #include "ui/UiTexts.h"
 
@@ -22,7 +23,7 @@ QVariant FileListProxy::data(const QModelIndex &index, int role) const {
                                     : QVariant(japanese.formattedDataSize(files->size(source)));
     case 2:
         if (files->isDir(source))
-            return uiText(uitexts::FolderType);
+            return uiText(TextId::FolderType);
         break;
     case 3:
         return japanese.toString(files->lastModified(source), QLocale::ShortFormat);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "engine/Text.h"
 #include "ui/UiTexts.h"
 
 namespace segmora {
@@ -22,8 +23,8 @@ QMessageBox *Prompt::makeBox(const PromptRequest &request) {
     auto *box = new QMessageBox(request.icon, request.caption, request.text, QMessageBox::NoButton,
                                 request.parent);
     if (request.yesNo) {
-        box->addButton(QMessageBox::Yes)->setText(QString::fromUtf8(uitexts::YesButton));
-        box->addButton(QMessageBox::No)->setText(QString::fromUtf8(uitexts::NoButton));
+        box->addButton(QMessageBox::Yes)->setText(QString::fromUtf8(Text(TextId::YesButton)));
+        box->addButton(QMessageBox::No)->setText(QString::fromUtf8(Text(TextId::NoButton)));
         box->setDefaultButton(QMessageBox::Yes);
     } else {
         box->addButton(QMessageBox::Ok);

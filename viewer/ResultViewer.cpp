@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "engine/Text.h"
 #include "engine/Texts.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
@@ -59,7 +60,7 @@ ResultViewer::ResultViewer(SettingsFields &settings, ResultViewerLinks links, QW
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       settings(settings), links(std::move(links)) {
     setObjectName(QStringLiteral("resultViewer"));
-    setWindowTitle(uiText(viewertexts::Caption));
+    setWindowTitle(uiText(TextId::ViewerCaption));
     setModal(true);
     // Labels and buttons: the proportional Gothic face at 9 points.
     QFont controlsFont = gothicProportionalFont(12);
@@ -112,10 +113,10 @@ void ResultViewer::buildControls() {
         pages->addTab(page, uiText(caption));
         return page;
     };
-    dividedDataPage = makePage("dividedDataPage", "dividedDataView", viewertexts::DividedDataPage,
+    dividedDataPage = makePage("dividedDataPage", "dividedDataView", Text(TextId::DividedDataPage),
                                dividedDataView);
-    logDataPage = makePage("logDataPage", "logDataView", viewertexts::LogDataPage, logDataView);
-    callsPage = makePage("callsPage", "callsView", viewertexts::CallsPage, callsView);
+    logDataPage = makePage("logDataPage", "logDataView", Text(TextId::LogDataPage), logDataView);
+    callsPage = makePage("callsPage", "callsView", Text(TextId::CallsPage), callsView);
     callsView->setReadOnly(true);
 
     orderGroup = new QGroupBox(this);
@@ -133,11 +134,11 @@ void ResultViewer::buildControls() {
         connect(button, &QToolButton::clicked, this, [this, order] { showOrder(order); });
         return button;
     };
-    sortAscendingButton = makeOrderButton("sortAscendingButton", viewertexts::AscendingButton, 16,
+    sortAscendingButton = makeOrderButton("sortAscendingButton", Text(TextId::AscendingButton), 16,
                                           LogOrder::Ascending);
-    divisionOrderButton = makeOrderButton("divisionOrderButton", viewertexts::DivisionOrderButton,
+    divisionOrderButton = makeOrderButton("divisionOrderButton", Text(TextId::DivisionOrderButton),
                                           48, LogOrder::DivisionOrder);
-    sortDescendingButton = makeOrderButton("sortDescendingButton", viewertexts::DescendingButton,
+    sortDescendingButton = makeOrderButton("sortDescendingButton", Text(TextId::DescendingButton),
                                            80, LogOrder::Descending);
     divisionOrderButton->setChecked(true);
 
@@ -151,17 +152,21 @@ void ResultViewer::buildControls() {
         connect(button, &QPushButton::clicked, this, handler);
         return button;
     };
-    saveButton = makeButton("saveButton", viewertexts::SaveButton, 10, &ResultViewer::saveLog);
-    printButton = makeButton("printButton", viewertexts::PrintButton, 100, &ResultViewer::printLog);
-    printerSetupButton = makeButton("printerSetupButton", viewertexts::PrinterSetupButton, 190,
+    saveButton = makeButton("saveButton", Text(TextId::SaveButton), 10, &ResultViewer::saveLog);
+    printButton =
+        makeButton("printButton", Text(TextId::PrintButton), 100, &ResultViewer::printLog);
+    printerSetupButton = makeButton("printerSetupButton", Text(TextId::PrinterSetupButton), 190,
                                     &ResultViewer::setUpPrinter);
-    backButton = makeButton("backButton", viewertexts::BackButton, 300, &ResultViewer::goBack);
+    backButton =
+        makeButton("backButton", Text(TextId::ViewerBackButton), 300, &ResultViewer::goBack);
+    if (CurrentLanguage() == Language::English)
+        fitLongerCaptions();
 
     // The pop-up menu is the first page's context menu; the second page has
     // none; the calls page keeps the editor's own.
     contextMenu = new QMenu(this);
     contextMenu->setObjectName(QStringLiteral("contextMenu"));
-    copyAction = contextMenu->addAction(uiText(viewertexts::CopyItem));
+    copyAction = contextMenu->addAction(uiText(TextId::CopyItem));
     copyAction->setObjectName(QStringLiteral("copyAction"));
     connect(copyAction, &QAction::triggered, this, &ResultViewer::copySelection);
     // The saved file's path goes from the name label once the page changes.
@@ -441,8 +446,8 @@ void ResultViewer::saveLog() {
         // Characters CP932 lacks are written as "?" only when the user agrees.
         PromptRequest request;
         request.parent = this;
-        request.text = uiText(viewertexts::AskUnmapped).arg(unmapped).arg(firstLine);
-        request.caption = uiText(viewertexts::WarningCaption);
+        request.text = uiText(TextId::AskUnmapped).arg(unmapped).arg(firstLine);
+        request.caption = uiText(TextId::ViewerWarningCaption);
         request.icon = QMessageBox::Warning;
         request.yesNo = true;
         if (Prompt::show(request) != QMessageBox::Yes)
@@ -462,7 +467,7 @@ void ResultViewer::saveLog() {
     }
     saveButton->setEnabled(false);
     // Where the file went, until the page changes.
-    const QString shown = uiText(viewertexts::SavedTo) + path;
+    const QString shown = uiText(TextId::SavedTo) + path;
     nameLabel->setText(
         nameLabel->fontMetrics().elidedText(shown, Qt::ElideMiddle, nameLabel->width()));
     nameLabel->setToolTip(shown);
@@ -488,13 +493,37 @@ void ResultViewer::printLog() {
         const QString where = logPrinter->printer.outputFileName().isEmpty()
                                   ? logPrinter->printer.printerName()
                                   : logPrinter->printer.outputFileName();
-        Prompt::standardError(this, uiText(viewertexts::PrintFailed).arg(where));
+        Prompt::standardError(this, uiText(TextId::PrintFailed).arg(where));
     }
 }
 
 void ResultViewer::setUpPrinter() {
     if (printerSetupDialog && logPrinter)
         printerSetupDialog(logPrinter->printer);
+}
+
+// The layout is drawn for the Japanese captions; the English ones are longer.
+// The buttons grow to their text, keeping the gaps between them, and the
+// order buttons' group takes its room from the pages at its left.
+void ResultViewer::fitLongerCaptions() {
+    int orderWidth = 41;
+    for (QToolButton *button : {sortAscendingButton, divisionOrderButton, sortDescendingButton})
+        orderWidth = std::max(orderWidth, button->sizeHint().width());
+    const int groupWidth = orderWidth + 16;
+    const int groupRight = orderGroup->geometry().right();
+    orderGroup->setGeometry(groupRight + 1 - groupWidth, 8, groupWidth, 120);
+    for (QToolButton *button : {sortAscendingButton, divisionOrderButton, sortDescendingButton})
+        button->setGeometry(8, button->y(), orderWidth, 25);
+    pages->setGeometry(0, 16, orderGroup->x() - 7, 417);
+    int left = 10;
+    for (QPushButton *button : {saveButton, printButton, printerSetupButton, backButton}) {
+        const int gap = button == backButton ? 30 : 10;
+        if (button != saveButton)
+            left += gap;
+        const int width = std::max(80, button->sizeHint().width());
+        button->setGeometry(left, 440, width, 25);
+        left += width;
+    }
 }
 
 void ResultViewer::goBack() {

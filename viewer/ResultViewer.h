@@ -127,6 +127,7 @@ private:
     void printLog();
     void setUpPrinter();
     void goBack();
+    void fitLongerCaptions();
     void copySelection();
 
     // Controls, found by these object names.

@@ -139,6 +139,52 @@ TEST_F(SplitCommandTest, BadUsageExitsTwo) {
     EXPECT_NE(help.Out.find("--percent-head"), std::string::npos);
 }
 
+// The help and the errors speak the locale's language: Japanese in a Japanese
+// locale, English in any other. (The other tests run with SEGMORA_LANGUAGE=ja,
+// see CMakeLists.txt; here the child's locale alone decides.)
+TEST_F(SplitCommandTest, HelpAndErrorsFollowTheLocale) {
+    struct Case {
+        const char *lang;
+        std::string helpStart, unknownOption, missingFolder;
+    };
+    const std::vector<Case> cases = {
+        {"en_US.UTF-8", "Usage: segmora-split [OPTIONS] INPUT OUTPUT_FOLDER\n",
+         "segmora-split: unknown option: --bogus (see --help)\n",
+         "The folder %s does not exist (--create-folder creates it)"},
+        {"ja_JP.UTF-8", "使い方: segmora-split [オプション] INPUT OUTPUT_FOLDER\n",
+         "segmora-split: 不明なオプションです: --bogus (詳しくは --help)\n",
+         "ディレクトリ %s が見つかりません (--create-folder で作成できます)"},
+    };
+    WriteBytes(Folder.Path / "JOB.NC", Example);
+    const std::string input = (Folder.Path / "JOB.NC").string();
+    const std::string missing = (Folder.Path / "missing").string();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lang);
+        const auto inLocale = [&](const std::vector<std::string> &args) {
+            return WaitForProgram(StartProgram(SEGMORA_SPLIT, args, Folder.Path,
+                                               [&] {
+                                                   unsetenv("SEGMORA_LANGUAGE");
+                                                   unsetenv("LC_ALL");
+                                                   unsetenv("LC_MESSAGES");
+                                                   setenv("LANG", c.lang, 1);
+                                               }),
+                                  Folder.Path);
+        };
+        const Result help = inLocale({"--help"});
+        EXPECT_EQ(help.Status, 0);
+        EXPECT_TRUE(help.Out.starts_with(c.helpStart)) << help.Out;
+        EXPECT_NE(help.Out.find("--percent-head"), std::string::npos);
+        const Result bad = inLocale({"--bogus", "a", "b"});
+        EXPECT_EQ(bad.Status, 2);
+        EXPECT_EQ(bad.Err, c.unknownOption);
+        const Result noFolder = inLocale({input, missing});
+        EXPECT_EQ(noFolder.Status, 1);
+        std::string expected = c.missingFolder;
+        expected.replace(expected.find("%s"), 2, missing);
+        EXPECT_EQ(noFolder.Err, "segmora-split: " + expected + "\n");
+    }
+}
+
 // An option's value follows it as the next argument or after "=", alike.
 TEST_F(SplitCommandTest, OptionValuesTakeBothForms) {
     WriteBytes(Path("JOB.NC"), "N1\r\nA\r\nN2\r\nB\r\n");

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "dialogs/DialogTexts.h"
+#include "engine/Text.h"
 #include "settings/OpenFilter.h"
 #include "settings/Settings.h"
 #include "ui/DisplayText.h"
@@ -80,7 +81,7 @@ private slots:
 
     void layout() {
         ShowDialog();
-        QCOMPARE(Dialog->windowTitle(), U(dialogtexts::FileTypesCaption));
+        QCOMPARE(Dialog->windowTitle(), U(Text(TextId::FileTypesCaption)));
         QCOMPARE(Dialog->size(), QSize(379, 173));
         QCOMPARE(Dialog->minimumSize(), Dialog->maximumSize());
         QVERIFY(!(Dialog->windowFlags() & Qt::WindowCloseButtonHint));
@@ -121,9 +122,9 @@ private slots:
             // The caption fits its label (nothing clipped).
             QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
         }
-        QCOMPARE(Label("type1NameLabel")->text(), U(dialogtexts::Type1NameLabel));
-        QCOMPARE(Label("type2MaskLabel")->text(), U(dialogtexts::MaskLabel));
-        QCOMPARE(Button("cancelButton")->text(), U(dialogtexts::CancelButton));
+        QCOMPARE(Label("type1NameLabel")->text(), U(Text(TextId::Type1NameLabel)));
+        QCOMPARE(Label("type2MaskLabel")->text(), U(Text(TextId::MaskLabel)));
+        QCOMPARE(Button("cancelButton")->text(), U(Text(TextId::CancelButton)));
     }
 
     void placedOnOwnerAtEveryShowing() {

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include "dialogs/DialogTexts.h"
+#include "engine/Text.h"
 #include "settings/OpenFilter.h"
 #include "settings/Settings.h"
 #include "ui/Prompt.h"
@@ -60,7 +61,7 @@ class PreviewOpenDialogTest : public QObject {
     std::unique_ptr<PreviewOpenDialog>
     MakeDialog(int filterIndex = 1, const std::vector<FilterEntry> &filter = DefaultFilter()) {
         return std::make_unique<PreviewOpenDialog>(nullptr, filter, Folder.path(), filterIndex,
-                                                   U(dialogtexts::OpenTitle));
+                                                   U(Text(TextId::OpenTitle)));
     }
 
     QString Path(const char *name) const { return Folder.filePath(QString::fromUtf8(name)); }
@@ -152,7 +153,7 @@ private slots:
 
     void enlargedAndCentred() {
         // The same dialog without the strip, for its standard size.
-        QFileDialog plain(nullptr, U(dialogtexts::OpenTitle), Folder.path());
+        QFileDialog plain(nullptr, U(Text(TextId::OpenTitle)), Folder.path());
         plain.setOption(QFileDialog::DontUseNativeDialog);
         plain.setOption(QFileDialog::HideNameFilterDetails);
         QStringList filters;

@@ -15,6 +15,7 @@
 #include "FakeHost.h"
 #include "engine/Cp932.h"
 #include "engine/RegularFile.h"
+#include "engine/Text.h"
 #include "engine/TextEncoding.h"
 #include "engine/Texts.h"
 
@@ -521,8 +522,8 @@ TEST_F(DivisionTest, TheCallReportFollowsACompletedRunInTheLogsEncoding) {
 }
 
 TEST_F(DivisionTest, StatusTextHasAtLeastFourDigits) {
-    EXPECT_EQ(StatusLineText(1), "0001" + std::string(texts::StatusSuffix));
-    EXPECT_EQ(StatusLineText(12345), "12345" + std::string(texts::StatusSuffix));
+    EXPECT_EQ(StatusLineText(1), "0001" + std::string(Text(TextId::StatusSuffix)));
+    EXPECT_EQ(StatusLineText(12345), "12345" + std::string(Text(TextId::StatusSuffix)));
 }
 
 TEST(ProgramFileNameTest, MakesSafeNames) {
@@ -668,7 +669,7 @@ TEST_F(DivisionTest, UncreatableFileEndsTheRunWithItsPath) {
         FAIL() << "the run must fail";
     } catch (const FileError &error) {
         EXPECT_EQ(error.Path, missing + "/O1000.NC");
-        std::string expected = texts::CannotCreate;
+        std::string expected = Text(TextId::CannotCreate);
         expected.replace(expected.find("%s"), 2, missing + "/O1000.NC");
         EXPECT_EQ(error.what(), expected);
     }
@@ -709,8 +710,8 @@ TEST_F(DivisionTest, AbortDuringFirstProgramStopsAtTheNextProgram) {
     EXPECT_EQ(LogEntries(Run.Log), (std::vector<std::string>{"O1", "O2"}));
     EXPECT_EQ(Run.Log.back(), ToCp932(texts::LogAborted));
     ASSERT_EQ(Host.Told.size(), 1u);
-    EXPECT_EQ(Host.Told[0],
-              std::make_pair(std::string(texts::AbortMessage), std::string(texts::AbortCaption)));
+    EXPECT_EQ(Host.Told[0], std::make_pair(std::string(Text(TextId::AbortMessage)),
+                                           std::string(Text(TextId::AbortCaption))));
     EXPECT_EQ(Host.Status.back(), "");
     EXPECT_EQ(Host.States, (std::vector<RunState>{RunState::Checking, RunState::Dividing,
                                                   RunState::Aborted, RunState::Idle}));
@@ -1108,7 +1109,7 @@ TEST_F(DivisionTest, ListLogIsWrittenOnlyWhereItHarmsNothing) {
         Run.WriteListLog("log");
         FAIL() << "the program's file is kept";
     } catch (const FileError &error) {
-        EXPECT_NE(std::string(error.what()).find(texts::IsProgramFile), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find(Text(TextId::IsProgramFile)), std::string::npos);
     }
     EXPECT_EQ(ReadBytes(Folder.Path / "out" / "List.log"), CrLf({"List", "A"}));
 }

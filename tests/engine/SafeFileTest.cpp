@@ -10,6 +10,7 @@
 
 #include "FakeHost.h"
 #include "engine/FileError.h"
+#include "engine/Text.h"
 #include "engine/Texts.h"
 
 namespace segmora {
@@ -251,7 +252,7 @@ TEST_P(RefusedTest, NamesThatAreNeverReplaced) {
             }
             ADD_FAILURE() << "no refusal, way " << way;
         } catch (const FileError &error) {
-            std::string expected = texts::CannotCreate;
+            std::string expected = Text(TextId::CannotCreate);
             expected.replace(expected.find("%s"), 2, at.string());
             EXPECT_EQ(error.what(), expected + GetParam().Why);
             EXPECT_EQ(error.Path, at.string());
@@ -263,22 +264,22 @@ TEST_P(RefusedTest, NamesThatAreNeverReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RefusedTest,
-    ::testing::Values(RefusedCase{"LinkToAFile", texts::IsSymbolicLink,
+    ::testing::Values(RefusedCase{"LinkToAFile", Text(TextId::IsSymbolicLink),
                                   [](const fs::path &, const fs::path &at) {
                                       fs::create_symlink("../outside/victim", at);
                                   }},
-                      RefusedCase{"LinkToNothingYet", texts::IsSymbolicLink,
+                      RefusedCase{"LinkToNothingYet", Text(TextId::IsSymbolicLink),
                                   [](const fs::path &, const fs::path &at) {
                                       fs::create_symlink("../outside/new", at);
                                   }},
                       RefusedCase{
-                          "Folder", texts::NotRegularFile,
+                          "Folder", Text(TextId::NotRegularFile),
                           [](const fs::path &, const fs::path &at) { fs::create_directory(at); }},
-                      RefusedCase{"Fifo", texts::NotRegularFile,
+                      RefusedCase{"Fifo", Text(TextId::NotRegularFile),
                                   [](const fs::path &, const fs::path &at) {
                                       ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
                                   }},
-                      RefusedCase{"TheInputByAHardLink", texts::IsInputFile,
+                      RefusedCase{"TheInputByAHardLink", Text(TextId::IsInputFile),
                                   [](const fs::path &folder, const fs::path &at) {
                                       fs::create_hard_link(folder / "outside" / "victim", at);
                                   }}),

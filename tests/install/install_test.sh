@@ -76,9 +76,17 @@ for name in O1000 O2000; do
 done
 
 # The window program answers --help and --version without a display.
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/segmora" --help >segmora-help.txt ||
-  fail "segmora --help exit status $?"
-grep -q '^Usage: segmora ' segmora-help.txt || fail "segmora --help printed: $(cat segmora-help.txt)"
+# Its help speaks the locale's language, as the command-line programs' do.
+for program in segmora segmora-split segmora-join; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES -u SEGMORA_LANGUAGE \
+    LANG=en_US.UTF-8 "$prefix/bin/$program" --help >segmora-help.txt ||
+    fail "$program --help exit status $?"
+  grep -q "^Usage: $program " segmora-help.txt || fail "$program --help printed: $(cat segmora-help.txt)"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES -u SEGMORA_LANGUAGE \
+    LANG=ja_JP.UTF-8 "$prefix/bin/$program" --help >segmora-help.txt ||
+    fail "$program --help exit status $?"
+  grep -q "^使い方: $program " segmora-help.txt || fail "$program --help printed: $(cat segmora-help.txt)"
+done
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/segmora" --version >version.txt ||
   fail "segmora --version exit status $?"
 [ "$(head -n 1 version.txt)" = "segmora (Segmora) $version" ] ||

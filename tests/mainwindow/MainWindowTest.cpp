@@ -31,6 +31,7 @@
 #include "app/Application.h"
 #include "app/SingleInstance.h"
 #include "engine/Cp932.h"
+#include "engine/Text.h"
 #include "engine/Texts.h"
 #include "mainwindow/InputTextView.h"
 #include "mainwindow/LogView.h"
@@ -230,8 +231,7 @@ private slots:
         auto window = makeWindow(fields, {}, WindowPosition{37, 41});
         WindowUnderTest &f = *window;
 
-        QCOMPARE(f.windowTitle(),
-                 U(mainwindowtexts::CaptionPrefix) + QStringLiteral(SEGMORA_VERSION));
+        QCOMPARE(f.windowTitle(), U(Text(TextId::CaptionPrefix)) + QStringLiteral(SEGMORA_VERSION));
         QCOMPARE(f.pos(), QPoint(37, 41));
         QCOMPARE(f.centralWidget()->width(), 493);
         QCOMPARE(f.centralWidget()->height() + f.runStatusBar()->height(), 424);
@@ -242,12 +242,12 @@ private slots:
         QCOMPARE(f.edit("inputPathEdit")->text(), QString());
         QCOMPARE(f.edit("outputFolderEdit")->text(), Out);
         QCOMPARE(f.edit("leadLetterEdit")->text(), QStringLiteral("O"));
-        QCOMPARE(f.label("inputPathLabel")->text(), U(mainwindowtexts::LabelFileName));
-        QCOMPARE(f.label("outputFolderLabel")->text(), U(mainwindowtexts::LabelOutputFolder));
-        QCOMPARE(f.label("leadLetterLabel")->text(), U(mainwindowtexts::LabelLeadLetter));
-        QCOMPARE(f.logView()->toPlainText(), U(mainwindowtexts::LogViewFirstLine));
+        QCOMPARE(f.label("inputPathLabel")->text(), U(Text(TextId::LabelFileName)));
+        QCOMPARE(f.label("outputFolderLabel")->text(), U(Text(TextId::LabelOutputFolder)));
+        QCOMPARE(f.label("leadLetterLabel")->text(), U(Text(TextId::LabelLeadLetter)));
+        QCOMPARE(f.logView()->toPlainText(), U(Text(TextId::LogViewFirstLine)));
         QCOMPARE(f.inputView()->visibleLines(), QStringList());
-        QCOMPARE(f.label("nameLabel")->text(), U(texts::NameLabel));
+        QCOMPARE(f.label("nameLabel")->text(), U(Text(TextId::NameLabel)));
 
         const std::pair<QPushButton *, QRect> buttons[] = {
             {f.button("browseInputButton"), {400, 20, 20, 20}},
@@ -257,9 +257,9 @@ private slots:
             {f.button("exitButton"), {185, 152, 80, 25}}};
         for (const auto &[button, place] : buttons)
             QCOMPARE(button->geometry(), place);
-        QCOMPARE(f.button("startButton")->text(), U(mainwindowtexts::StartButton));
-        QCOMPARE(f.button("abortButton")->text(), U(mainwindowtexts::AbortButton));
-        QCOMPARE(f.button("exitButton")->text(), U(mainwindowtexts::ExitButton));
+        QCOMPARE(f.button("startButton")->text(), U(Text(TextId::StartButton)));
+        QCOMPARE(f.button("abortButton")->text(), U(Text(TextId::AbortButton)));
+        QCOMPARE(f.button("exitButton")->text(), U(Text(TextId::ExitButton)));
         QVERIFY(f.button("startButton")->isEnabled());
         QVERIFY(!f.button("abortButton")->isEnabled());
         QVERIFY(f.button("exitButton")->isEnabled());
@@ -274,33 +274,31 @@ private slots:
         QStringList menus;
         for (QAction *menu : f.menuBar()->actions())
             menus << menu->text();
-        QCOMPARE(menus,
-                 QStringList({U(mainwindowtexts::OptionsMenu), U(mainwindowtexts::SettingsMenu),
-                              U(mainwindowtexts::HelpMenu)}));
+        QCOMPARE(menus, QStringList({U(Text(TextId::OptionsMenu)), U(Text(TextId::SettingsMenu)),
+                                     U(Text(TextId::HelpMenu))}));
         const auto names = [](QMenu *menu) {
             QStringList list;
             for (QAction *item : menu->actions())
                 list << item->objectName() + QLatin1Char('=') + item->text();
             return list;
         };
-        QCOMPARE(names(f.menu("optionsMenu")),
-                 QStringList(
-                     {QStringLiteral("percentAtHeadAction=") + U(mainwindowtexts::PercentAtHead),
-                      QStringLiteral("percentAtEndAction=") + U(mainwindowtexts::PercentAtEnd),
-                      QStringLiteral("numberNamesAction=") + U(mainwindowtexts::NumberNames),
-                      QStringLiteral("optionsSeparator="),
-                      QStringLiteral("dropEmptyLinesAction=") + U(mainwindowtexts::DropEmptyLines),
-                      QStringLiteral("splitGluedAction=") + U(mainwindowtexts::SplitGlued)}));
         QCOMPARE(
-            names(f.menu("settingsMenu")),
-            QStringList({QStringLiteral("fileTypesAction=") + U(mainwindowtexts::FileTypesItem),
-                         QStringLiteral("desktopShortcutAction=") +
-                             U(mainwindowtexts::DesktopShortcutItem)}));
+            names(f.menu("optionsMenu")),
+            QStringList({QStringLiteral("percentAtHeadAction=") + U(Text(TextId::PercentAtHead)),
+                         QStringLiteral("percentAtEndAction=") + U(Text(TextId::PercentAtEnd)),
+                         QStringLiteral("numberNamesAction=") + U(Text(TextId::NumberNames)),
+                         QStringLiteral("optionsSeparator="),
+                         QStringLiteral("dropEmptyLinesAction=") + U(Text(TextId::DropEmptyLines)),
+                         QStringLiteral("splitGluedAction=") + U(Text(TextId::SplitGlued))}));
+        QCOMPARE(names(f.menu("settingsMenu")),
+                 QStringList({QStringLiteral("fileTypesAction=") + U(Text(TextId::FileTypesItem)),
+                              QStringLiteral("desktopShortcutAction=") +
+                                  U(Text(TextId::DesktopShortcutItem))}));
         QCOMPARE(names(f.menu("helpMenu")),
-                 QStringList({QStringLiteral("homePageAction=") + U(mainwindowtexts::HomePageItem),
-                              QStringLiteral("mailAction=") + U(mainwindowtexts::MailItem),
+                 QStringList({QStringLiteral("homePageAction=") + U(Text(TextId::HomePageItem)),
+                              QStringLiteral("mailAction=") + U(Text(TextId::MailItem)),
                               QStringLiteral("helpSeparator="),
-                              QStringLiteral("versionAction=") + U(mainwindowtexts::VersionItem)}));
+                              QStringLiteral("versionAction=") + U(Text(TextId::VersionItem))}));
         QVERIFY(!f.action("percentAtHeadAction")->isChecked());
         QVERIFY(f.action("percentAtEndAction")->isChecked());
         QVERIFY(!f.action("dropEmptyLinesAction")->isChecked());
@@ -401,8 +399,8 @@ private slots:
         // Two items: the refusal, and nothing changes.
         drop({QStringLiteral("/h/1.nc"), QStringLiteral("/h/2.nc")});
         QCOMPARE(prompts.Requests.size(), size_t(1));
-        QCOMPARE(prompts.Requests[0].text, U(mainwindowtexts::MultipleDropped));
-        QCOMPARE(prompts.Requests[0].caption, U(mainwindowtexts::ConfirmCaption));
+        QCOMPARE(prompts.Requests[0].text, U(Text(TextId::MultipleDropped)));
+        QCOMPARE(prompts.Requests[0].caption, U(Text(TextId::ConfirmCaption)));
         QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
         QVERIFY(!prompts.Requests[0].yesNo);
         QCOMPARE(window->edit("inputPathEdit")->text(), longPath);
@@ -424,8 +422,8 @@ private slots:
             }
         });
         Drop(*window, {QStringLiteral("/a"), QStringLiteral("/b")});
-        QCOMPARE(caption, U(mainwindowtexts::ConfirmCaption));
-        QCOMPARE(text, U(mainwindowtexts::MultipleDropped));
+        QCOMPARE(caption, U(Text(TextId::ConfirmCaption)));
+        QCOMPARE(text, U(Text(TextId::MultipleDropped)));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(QApplication::activeModalWidget(), nullptr); // closed by its OK button
         QCOMPARE(window->edit("inputPathEdit")->text(), QString());
@@ -452,8 +450,8 @@ private slots:
                  refused ? QStringLiteral("ab") : QStringLiteral("ab") + key);
         if (refused) {
             QCOMPARE(prompts.Requests.size(), size_t(1));
-            QCOMPARE(prompts.Requests[0].text, U(mainwindowtexts::RefusedCharMessage));
-            QCOMPARE(prompts.Requests[0].caption, U(mainwindowtexts::ConfirmCaption));
+            QCOMPARE(prompts.Requests[0].text, U(Text(TextId::RefusedCharMessage)));
+            QCOMPARE(prompts.Requests[0].caption, U(Text(TextId::ConfirmCaption)));
             QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
         } else {
             QVERIFY(prompts.Requests.empty());
@@ -490,7 +488,7 @@ private slots:
         };
         const QString outputFolder = window->edit("outputFolderEdit")->text();
         QTest::mouseClick(window->button("browseInputButton"), Qt::LeftButton);
-        QCOMPARE(seen.title, U(mainwindowtexts::OpenDialogTitle));
+        QCOMPARE(seen.title, U(Text(TextId::OpenDialogTitle)));
         QCOMPARE(seen.initialFolder, In);
         QCOMPARE(seen.defaultExtension, QStringLiteral("nc"));
         QCOMPARE(seen.filterIndex, 2);
@@ -537,7 +535,7 @@ private slots:
             return chosen.isEmpty() ? std::optional<QString>() : std::optional<QString>(chosen);
         };
         QTest::mouseClick(window->button("browseFolderButton"), Qt::LeftButton);
-        QCOMPARE(caption, U(mainwindowtexts::BrowseFolderCaption) + U(fields.ChosenOutputFolder));
+        QCOMPARE(caption, U(Text(TextId::BrowseFolderCaption)) + U(fields.ChosenOutputFolder));
         if (expected == QStringLiteral("<chg>"))
             expected = Out;
         QCOMPARE(U(window->settings.ChosenOutputFolder), expected);
@@ -640,8 +638,8 @@ private slots:
         } else {
             QVERIFY(Events.empty());
             QCOMPARE(prompts.Requests.size(), size_t(1));
-            QCOMPARE(prompts.Requests[0].text, U(texts::AbortMessage));
-            QCOMPARE(prompts.Requests[0].caption, U(texts::AbortCaption));
+            QCOMPARE(prompts.Requests[0].text, U(Text(TextId::AbortMessage)));
+            QCOMPARE(prompts.Requests[0].caption, U(Text(TextId::AbortCaption)));
             QCOMPARE(prompts.Requests[0].icon, QMessageBox::Critical);
             QCOMPARE(ReadFile(Out + QStringLiteral("/O1000.NC")), CrLf({"O1000", "G01"}));
             QCOMPARE(window->logView()->toPlainText(),
@@ -749,8 +747,8 @@ private slots:
 
         QVERIFY(!prompts.Requests.empty());
         const PromptRequest &ask = prompts.Requests[0];
-        QCOMPARE(ask.text, U(texts::AskCreateFolder));
-        QCOMPARE(ask.caption, U(texts::WarningCaption));
+        QCOMPARE(ask.text, U(Text(TextId::AskCreateFolder)));
+        QCOMPARE(ask.caption, U(Text(TextId::WarningCaption)));
         QCOMPARE(ask.icon, QMessageBox::Warning);
         QVERIFY(ask.yesNo);
         QVERIFY(ask.position.has_value());
@@ -793,8 +791,8 @@ private slots:
         prompts.Answers.push_back(QMessageBox::StandardButton(answer));
         auto window = makeWindow();
         Divide(*window, QByteArray());
-        QCOMPARE(prompts.Texts(), QStringList{U(texts::AskReadNonText)});
-        QCOMPARE(prompts.Requests[0].caption, U(texts::WarningCaption));
+        QCOMPARE(prompts.Texts(), QStringList{U(Text(TextId::AskReadNonText))});
+        QCOMPARE(prompts.Requests[0].caption, U(Text(TextId::WarningCaption)));
         QVERIFY(prompts.Requests[0].yesNo);
         QVERIFY(FilesIn(Out).isEmpty());
         QCOMPARE(ViewerLogs.size(), size_t(1));
@@ -845,12 +843,12 @@ private slots:
                  QStringList({QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC")}));
         QCOMPARE(Events, std::vector<QString>({QStringLiteral("box"), QStringLiteral("viewer")}));
         const PromptRequest &box = prompts.Requests[0];
-        QCOMPARE(box.caption, U(texts::WarningCaption));
+        QCOMPARE(box.caption, U(Text(TextId::WarningCaption)));
         QCOMPARE(box.icon, QMessageBox::Warning);
         QVERIFY(!box.yesNo);
         QVERIFY(box.text.contains(QStringLiteral("\nO1000.NC\n")));
         QVERIFY(!box.text.contains(QStringLiteral("O2000")));
-        QVERIFY(box.text.contains(U(mainwindowtexts::NumberNames)));
+        QVERIFY(box.text.contains(U(Text(TextId::NumberNames))));
         // Broken by hand into lines a box need not break, and shown within
         // the screen, centred over the main window, however near its edge.
         for (const QString &line : box.text.split(QLatin1Char('\n')))
@@ -917,7 +915,7 @@ private slots:
         QVERIFY2(clock.elapsed() < 60000, "the pause was not cut short");
         QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
         QCOMPARE(prompts.Requests.size(), size_t(1));
-        QCOMPARE(prompts.Requests[0].text, U(texts::AbortMessage));
+        QCOMPARE(prompts.Requests[0].text, U(Text(TextId::AbortMessage)));
         CheckIdle(*window);
     }
 
@@ -929,7 +927,7 @@ private slots:
         Divide(*window, QByteArray("O1000\r\nG01\r\n\0O2000\r\n", 19));
         QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
         QCOMPARE(Events, std::vector<QString>({QStringLiteral("box"), QStringLiteral("viewer")}));
-        QCOMPARE(prompts.Requests[0].caption, U(texts::WarningCaption));
+        QCOMPARE(prompts.Requests[0].caption, U(Text(TextId::WarningCaption)));
         QCOMPARE(prompts.Requests[0].icon, QMessageBox::Warning);
         QVERIFY(prompts.Requests[0].text.contains(Input));
         QVERIFY(prompts.Requests[0].text.contains(QStringLiteral(" 13 ")));

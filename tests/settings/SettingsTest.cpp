@@ -12,8 +12,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/Cp932.h"
+#include "engine/Text.h"
 #include "settings/SettingsTexts.h"
 
 using namespace segmora;
@@ -42,7 +44,7 @@ std::string FileText(const std::string &utf8) {
 }
 
 std::string CannotWrite(const std::string &path) {
-    std::string message = settingstexts::CannotWrite;
+    std::string message = Text(TextId::SettingsCannotWrite);
     return message.replace(message.find("%s"), 2, path);
 }
 
@@ -97,6 +99,41 @@ protected:
     std::string Ini;
     std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
 };
+
+// Main/Language is written back as it was read, whatever it holds; a file
+// without it gets none. The window's language is the key's when it names one,
+// else the locale's.
+TEST_F(SettingsFile, LanguageIsKeptAsReadAndChoosesTheWindowsLanguage) {
+    Keep("LC_ALL");
+    Keep("LC_MESSAGES");
+    Keep("LANG");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    struct Case {
+        std::string line;
+        const char *lang;
+        Language expected;
+    };
+    const std::vector<Case> cases = {
+        {"Language=en\r\n", "ja_JP.UTF-8", Language::English},
+        {"Language=ja\r\n", "en_US.UTF-8", Language::Japanese},
+        {"Language=\r\n", "en_US.UTF-8", Language::English},
+        {"Language=\r\n", "C", Language::Japanese},
+        {"Language=fr\r\n", "ja_JP.UTF-8", Language::Japanese},
+        {"", "en_US.UTF-8", Language::English},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line + c.lang);
+        ::setenv("LANG", c.lang, 1);
+        const std::string text = "[Main]\r\nTop=5\r\n" + c.line;
+        const std::string saved = LoadAndSave(text);
+        if (c.line.empty())
+            EXPECT_EQ(saved.find("Language"), std::string::npos) << saved;
+        else
+            EXPECT_NE(saved.find("\r\n" + c.line), std::string::npos) << saved;
+        EXPECT_EQ(WindowLanguage(Ini), c.expected);
+    }
+}
 
 TEST_F(SettingsFile, NoFileGivesDefaultsAndTheFirstSaveWritesAllKeysInOrder) {
     WindowPosition position{1, 2};

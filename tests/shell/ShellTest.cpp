@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "engine/Text.h"
 #include "shell/AboutBox.h"
 #include "shell/DesktopLauncher.h"
 #include "shell/HelpLinks.h"
@@ -312,7 +313,7 @@ private slots:
         QCOMPARE(opened.size(), size_t(mail.isEmpty() ? 1 : 2));
         if (mail.isEmpty()) {
             QCOMPARE(boxes.size(), size_t(1));
-            QCOMPARE(boxes[0].text, QString::fromUtf8(shelltexts::NoMailAddress));
+            QCOMPARE(boxes[0].text, QString::fromUtf8(Text(TextId::NoMailAddress)));
             QCOMPARE(boxes[0].parent, &owner);
         } else {
             QVERIFY(boxes.empty());
