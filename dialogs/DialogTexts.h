@@ -19,6 +19,11 @@ inline constexpr const char *EmptyName2 = "ﾕｰｻﾞ定義2";
 inline constexpr const char *RefusedInMask = "/:,;?<>|";
 inline constexpr const char *RefusedMaskMessage = "この文字は拡張子に使えません。\n/:,;?<>|";
 inline constexpr const char *RefusedMaskCaption = "確認";
+// Characters a display-name field refuses, and the box that says so (the
+// mask's box, with the name's characters). "|" separated a type's name from
+// its mask in the filter string the types were once stored as.
+inline constexpr const char *RefusedInName = "|";
+inline constexpr const char *RefusedNameMessage = "この文字は表示名に使えません。\n|";
 
 // The open dialog with text preview.
 inline constexpr const char *OpenTitle = "ﾌｧｲﾙ選択";

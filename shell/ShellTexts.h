@@ -11,6 +11,16 @@ inline constexpr const char *AboutPrefix = "Segmora Ver";
 // The mail command when the build names no support address.
 inline constexpr const char *NoMailAddress = "メールの宛先が設定されていません。";
 
+// The home page command when the user's guide is not installed; %1 is where
+// the program looks for it.
+inline constexpr const char *NoGuide = "ユーザーガイドが見つかりません。\n"
+                                       "次の場所にインストールされているか確かめてください。\n%1";
+// The home page command when no program opens the address (no web browser);
+// %1 is the address, %2 where the guide is installed.
+inline constexpr const char *NoBrowser =
+    "%1 を開けません。\nWebブラウザーがインストールされているか確かめてください。\n"
+    "ユーザーガイドの場所: %2";
+
 // The About box's lines under the notice: the copyright, the licence
 // (GPL-3.0-or-later) and that there is no warranty, as the GPL asks of an
 // interactive program.
