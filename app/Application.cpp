@@ -17,7 +17,7 @@ bool Application::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        Prompt::standardError(activeWindow(), QString::fromUtf8(error.what()));
+        Prompt::standardError(activeWindow(), Prompt::errorMessage(error));
     } catch (...) {
         Prompt::standardError(activeWindow(), QString());
     }

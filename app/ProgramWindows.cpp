@@ -52,7 +52,7 @@ ProgramWindows::ProgramWindows(std::string settingsPath, const QStringList &argu
     };
     // The settings and help menus' shell commands.
     main.plugins.desktopShortcut = [this] { makeDesktopLauncher(fromNative(this->executable)); };
-    main.plugins.homePage = [] { openHomePage(); };
+    main.plugins.homePage = [this] { openHomePage(&main, fromNative(this->executable)); };
     main.plugins.mail = [this] { openMailAddress(&main); };
     main.plugins.versionBox = [this] { showAbout(&main); };
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,11 @@ std::string SingleInstance::lockPath(const std::string &executableFileName) {
     const char *temp = std::getenv("TMPDIR");
     const std::string folder = IsFolder(temp) ? temp : "/tmp";
     return folder + "/" + executableFileName + "-" + std::to_string(getuid()) + ".lock";
+}
+
+std::string SingleInstance::socketPath(const std::string &executableFileName) {
+    const std::string lock = lockPath(executableFileName);
+    return lock.substr(0, lock.size() - std::string_view(".lock").size()) + ".socket";
 }
 
 SingleInstance::SingleInstance(const std::string &executableFileName) {

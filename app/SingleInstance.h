@@ -25,6 +25,9 @@ public:
     // $XDG_RUNTIME_DIR/<name>.lock; without a usable runtime folder
     // <temp folder>/<name>-<user id>.lock.
     static std::string lockPath(const std::string &executableFileName);
+    // The running program's channel (InstanceChannel) beside the lock: the
+    // lock's path with ".socket" in place of ".lock".
+    static std::string socketPath(const std::string &executableFileName);
 
 private:
     int fd = -1;

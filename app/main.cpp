@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
+#include <unistd.h>
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -11,6 +13,7 @@
 #include <QTranslator>
 
 #include "app/Application.h"
+#include "app/InstanceChannel.h"
 #include "app/ProgramWindows.h"
 #include "app/SignalCloser.h"
 #include "app/SingleInstance.h"
@@ -51,6 +54,32 @@ int answerCommandLine(int argc, char **argv) {
     return -1;
 }
 
+// The file a second start was given (the first argument that holds a "/",
+// as the window takes it), made absolute, handed to the running program.
+int handToRunningProgram(const std::string &name, int argc, char **argv) {
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.find('/') == std::string::npos)
+            continue;
+        file = arg;
+        if (file.front() != '/') {
+            char *current = getcwd(nullptr, 0);
+            if (current != nullptr) {
+                file = std::string(current) + "/" + file;
+                std::free(current);
+            }
+        }
+        break;
+    }
+    if (segmora::InstanceChannel::send(segmora::SingleInstance::socketPath(name), file))
+        return 0;
+    if (file.empty())
+        return 0; // nothing lost: the running program is simply not raised
+    std::fprintf(stderr, "segmora: already running, and it did not take %s\n", file.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -63,11 +92,13 @@ int main(int argc, char **argv) {
     }
 
     const std::string executable = segmora::executablePath(argc > 0 ? argv[0] : "segmora");
-    // A second copy started from an executable of the same file name ends
-    // here, silently; the first one is left alone.
-    segmora::SingleInstance guard(segmora::fileNameOf(executable));
+    // A second copy started from an executable of the same file name hands
+    // its file (or, without one, just a knock) to the first, which takes it
+    // as a drop and comes to the front, and ends here.
+    const std::string name = segmora::fileNameOf(executable);
+    segmora::SingleInstance guard(name);
     if (guard.result() == segmora::SingleInstance::State::HeldElsewhere)
-        return 0;
+        return handToRunningProgram(name, argc, argv);
 
     // Made before the guarded part, so that an error escaping the loop can
     // still be shown.
@@ -93,10 +124,19 @@ int main(int argc, char **argv) {
         segmora::MainWindow &mainWindow = windows.mainWindow();
         QObject::connect(&closer, &segmora::SignalCloser::closeRequested, &mainWindow,
                          &segmora::MainWindow::closeForSystem);
+        // Files handed over by second starts, while this program holds the
+        // single-instance lock.
+        std::unique_ptr<segmora::InstanceChannel> channel;
+        if (guard.result() == segmora::SingleInstance::State::Acquired) {
+            channel = std::make_unique<segmora::InstanceChannel>(
+                segmora::SingleInstance::socketPath(name));
+            QObject::connect(channel.get(), &segmora::InstanceChannel::handed, &mainWindow,
+                             &segmora::MainWindow::takeHandedFile);
+        }
         mainWindow.show();
         app.exec();
     } catch (const std::exception &error) {
-        segmora::Prompt::standardError(nullptr, QString::fromUtf8(error.what()));
+        segmora::Prompt::standardError(nullptr, segmora::Prompt::errorMessage(error));
     } catch (...) {
         segmora::Prompt::standardError(nullptr, QString());
     }

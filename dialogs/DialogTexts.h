@@ -11,6 +11,9 @@ inline constexpr const char *EmptyName2 = "ﾕｰｻﾞ定義2";
 
 // Characters an extension field refuses.
 inline constexpr const char *RefusedInMask = "/:,;?<>|";
+// Characters a display-name field refuses: "|" separated a type's name from
+// its mask in the filter string the types were once stored as.
+inline constexpr const char *RefusedInName = "|";
 
 inline constexpr const char *DefaultExtension = "nc";
 

@@ -83,6 +83,13 @@ FileTypesDialog::FileTypesDialog(SettingsFields &settings, QWidget *owner)
                            uiText(TextId::RefusedMaskCaption), QMessageBox::Critical);
             });
 
+    for (QLineEdit *name : {type1NameEdit, type2NameEdit})
+        new RefusedCharacters(
+            name, RefusedCharacters::anyOf(uiText(dialogtexts::RefusedInName)), [this] {
+                Prompt::ok(this, uiText(TextId::RefusedNameMessage),
+                           uiText(TextId::RefusedMaskCaption), QMessageBox::Critical);
+            });
+
     setTabOrder(type1NameEdit, type1MaskEdit);
     setTabOrder(type1MaskEdit, type2NameEdit);
     setTabOrder(type2NameEdit, type2MaskEdit);

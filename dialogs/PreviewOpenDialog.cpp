@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -15,6 +16,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -199,41 +201,76 @@ PreviewOpenDialog::PreviewOpenDialog(QWidget *owner, const std::vector<FilterEnt
 }
 
 void PreviewOpenDialog::accept() {
-    // A typed name that is not there, but is with the default extension in
-    // any letter case ("JOB" for JOB.NC), is taken with it. Otherwise the
-    // dialog goes on as Qt's does: a name that is not there is reported as
-    // typed.
-    const QStringList files = selectedFiles();
-    if (files.size() == 1 && !defaultExtension.isEmpty()) {
-        const QFileInfo typed(files.front());
-        if (!typed.exists() && typed.suffix().isEmpty()) {
-            const QDir folder = typed.dir();
-            QStringList found =
-                folder.entryList({typed.fileName() + QLatin1Char('.') + defaultExtension},
-                                 QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-            if (!found.isEmpty()) {
-                // One spelled with the extension exactly as given, if any.
-                const QString exact = typed.fileName() + QLatin1Char('.') + defaultExtension;
-                const QString path = folder.filePath(found.contains(exact) ? exact : found.front());
-                selectFile(path);
-                // While the name field has the focus, selectFile leaves it
-                // alone; what it holds is what the dialog confirms.
-                if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                    edit->setText(path);
-            }
-        }
+    // A name in the name field is a file name, taken literally ("*", "?" and
+    // "[" included), from the shown folder unless it is a whole path. When it
+    // is not there, but is with the default extension in any letter case
+    // ("JOB" for JOB.NC), it is taken with it; a folder is entered; any other
+    // name is reported as typed. Qt's dialog would read "*" or "?" as a
+    // pattern and take the first file it matches.
+    QLineEdit *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
+    if (typed.isEmpty()) {
+        QFileDialog::accept(); // what the file list has selected
+        return;
     }
-    QFileDialog::accept();
+    const QFileInfo named(QDir(directory()).absoluteFilePath(typed));
+    if (named.isDir()) {
+        setDirectory(named.absoluteFilePath());
+        edit->clear();
+        return;
+    }
+    QString path;
+    if (named.exists()) {
+        path = named.absoluteFilePath();
+    } else if (named.suffix().isEmpty() && !defaultExtension.isEmpty()) {
+        // Compared name by name: a pattern would read the typed name's own
+        // "*" or "?" as wildcards.
+        const QString wanted = named.fileName() + QLatin1Char('.') + defaultExtension;
+        const QDir folder = named.dir();
+        QString found;
+        for (const QString &name :
+             folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            if (name == wanted) {
+                found = name; // one spelled with the extension exactly as given
+                break;
+            }
+            if (found.isEmpty() && name.compare(wanted, Qt::CaseInsensitive) == 0)
+                found = name;
+        }
+        if (!found.isEmpty())
+            path = folder.filePath(found);
+    }
+    if (path.isEmpty()) {
+        // Qt's own words for a name that is not there.
+        Prompt::ok(this,
+                   QFileDialog::tr("%1\nFile not found.\nPlease verify the "
+                                   "correct file name was given.")
+                       .arg(named.fileName()),
+                   windowTitle(), QMessageBox::Warning);
+        return;
+    }
+    confirmedPath = path;
+    QDialog::accept();
 }
 
 QString PreviewOpenDialog::selectedPath() const {
-    return selectedFiles().value(0);
+    return confirmedPath.isEmpty() ? selectedFiles().value(0) : confirmedPath;
 }
 
 int PreviewOpenDialog::selectedFilterIndex() const {
     const int index = typeCombo ? typeCombo->currentIndex()
                                 : static_cast<int>(nameFilters.indexOf(selectedNameFilter()));
     return index >= 0 ? index + 1 : 1;
+}
+
+bool PreviewOpenDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == openButton && event->type() == QEvent::EnabledChange &&
+        !openButton->isEnabled()) {
+        const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (edit && !edit->text().isEmpty())
+            openButton->setEnabled(true);
+    }
+    return QFileDialog::eventFilter(watched, event);
 }
 
 bool PreviewOpenDialog::isTextFile(const char *data, std::int32_t length) {
@@ -345,6 +382,28 @@ void PreviewOpenDialog::removePreviewStrip() {
 
 void PreviewOpenDialog::showEvent(QShowEvent *event) {
     QFileDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        confirmedPath.clear();
+        // The dialog makes its buttons anew when its mode changes: the one
+        // it shows now.
+        QPushButton *shownOpen = nullptr;
+        if (auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
+            shownOpen = buttons->button(QDialogButtonBox::Open);
+        if (shownOpen && shownOpen != openButton) {
+            openButton = shownOpen;
+            openButton->installEventFilter(this);
+        }
+        // Called after the dialog's own reaction to the text, which greys the
+        // button out for a name it does not find as typed.
+        if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            edit && !nameWatched) {
+            nameWatched = true;
+            connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+                if (openButton && !text.isEmpty())
+                    openButton->setEnabled(true);
+            });
+        }
+    }
     if (!event->spontaneous() && !previewView)
         addPreviewStrip();
 }

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QString>
 
 #include "settings/OpenFilter.h"
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QPlainTextEdit;
 
 namespace segmora {
@@ -74,7 +76,14 @@ private:
     void placeStrip();
     void showCannotOpen(const QString &path);
 
-    QString selectedItem;           // the item the file list reports as current
+    QString selectedItem;  // the item the file list reports as current
+    QString confirmedPath; // the file a typed name confirmed
+    // Keeps the Open button enabled while the name field holds a name: Qt's
+    // dialog greys it out for a name it cannot find as typed, which accept
+    // would find with the default extension or report.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QPointer<QPushButton> openButton;
+    bool nameWatched = false;
     QComboBox *typeCombo = nullptr; // the dialog's own file-type list
     QStringList nameFilters;
     QString defaultExtension;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -388,8 +389,25 @@ void Division::PauseAfterFile() {
     // PauseSeconds is whole seconds; a negative value means no pause, and the
     // milliseconds stay within what a 32-bit count holds.
     const long long ms = static_cast<long long>(Options->PauseSeconds) * 1000;
-    if (ms > 0)
-        Host.Pause(static_cast<int>(std::min<long long>(ms, INT_MAX)));
+    if (ms <= 0)
+        return;
+    // While a large input is still being counted, the pause is taken in
+    // slices, and the count is handed on between them, so that the input and
+    // the progress come into view while the run pauses rather than only when
+    // it next reads a piece of the input.
+    constexpr long long Slice = 250;
+    long long left = std::min<long long>(ms, INT_MAX);
+    while (Indexing && left > Slice) {
+        TakeIndex(false);
+        if (!Indexing)
+            break;
+        Host.Pause(static_cast<int>(Slice));
+        left -= Slice;
+        if (AbortRequested || StopRequested)
+            return;
+    }
+    TakeIndex(false);
+    Host.Pause(static_cast<int>(left));
 }
 
 RunEnd Division::Run(const RunRequest &request) {
@@ -406,6 +424,16 @@ RunEnd Division::Run(const RunRequest &request) {
     struct Scope {
         Division &Run;
         ~Scope() {
+            // A run that failed keeps its whole input in view, as one that
+            // ended otherwise does, so that the lines around the failure can
+            // be looked at.
+            if (Run.Indexing && std::uncaught_exceptions() > 0) {
+                try {
+                    Run.TakeIndex(true);
+                } catch (...) {
+                    // The failure under way is the one to report.
+                }
+            }
             Run.Indexing.reset();  // its thread stopped
             Run.Input.CloseFile(); // the view opens it again when it is shown
             Run.Output.Discard();

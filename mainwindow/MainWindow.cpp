@@ -344,7 +344,7 @@ void MainWindow::saveBeforeClose() {
         SaveSettings(settingsFile, settings, WindowPosition{x(), y()});
     } catch (const std::exception &error) {
         // Said once; the settings are lost, but the program still ends.
-        const QString message = QString::fromUtf8(error.what());
+        const QString message = Prompt::errorMessage(error);
         if (systemClose)
             consoleReport(Prompt::standardErrorText(message));
         else
@@ -396,6 +396,20 @@ void MainWindow::takeDroppedFiles(const QList<QUrl> &items) {
     // The whole path is taken, however long.
     if (items.front().isLocalFile())
         takeInFile(items.front().toLocalFile());
+}
+
+void MainWindow::takeHandedFile(const QString &path) {
+    if (!path.isEmpty())
+        takeDroppedFiles({QUrl::fromLocalFile(path)});
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    // A dialog open over the window stays in front of it.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void MainWindow::chooseInputFile() {
@@ -489,7 +503,7 @@ void MainWindow::startDivision() {
         // a box would hold the program open: standard error then, as for a
         // failed save at such a close. A close request that comes while the
         // box is shown closes it (closeEvent).
-        const QString message = QString::fromUtf8(error.what());
+        const QString message = Prompt::errorMessage(error);
         if (runHost.closeRequestWaiting() && systemClose)
             consoleReport(Prompt::standardErrorText(message));
         else

@@ -60,6 +60,10 @@ public:
     // The program's version, set when the window is first shown.
     std::string version;
 
+    // A file handed over by a second start of the program (empty: none): taken
+    // as a drop onto the window would be, and the window brought to the front.
+    void takeHandedFile(const QString &path);
+
     // A close request of the system (a signal, the session's end) rather
     // than of a person: nobody may be there to answer a box.
     void closeForSystem();

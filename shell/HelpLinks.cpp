@@ -1,8 +1,12 @@
 #include "shell/HelpLinks.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include "engine/Text.h"
 #include "shell/DesktopLauncher.h"
@@ -21,13 +25,39 @@ UrlOpener &currentOpener() {
     return opener;
 }
 
-void openUrl(const QUrl &url) {
-    if (url.isEmpty())
-        return;
-    if (currentOpener())
-        currentOpener()(url);
-    else
-        QDesktopServices::openUrl(url);
+// The desktop's opener: xdg-open, whose exit status says whether a program
+// took the address (it ends at once when one did, or stays while a browser
+// it started in the foreground runs); QDesktopServices without it.
+bool desktopOpen(const QUrl &url, const std::function<void()> &failedLater) {
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        return QDesktopServices::openUrl(url);
+    auto *process = new QProcess(qApp);
+    process->setProgram(xdgOpen);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failedLater](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if ((status != QProcess::NormalExit || code != 0) && failedLater)
+                             failedLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, failedLater](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         process->deleteLater();
+                         if (failedLater)
+                             failedLater();
+                     });
+    process->start();
+    return true;
+}
+
+bool openUrl(const QUrl &url, const std::function<void()> &failedLater) {
+    return currentOpener() ? currentOpener()(url, failedLater) : desktopOpen(url, failedLater);
 }
 
 } // namespace
@@ -36,13 +66,16 @@ void setUrlOpener(UrlOpener opener) {
     currentOpener() = std::move(opener);
 }
 
+QString guidePath(const QString &executablePath) {
+    return QDir::cleanPath(executableFolder(executablePath) +
+                           QLatin1String("/../share/segmora/guide/index.html"));
+}
+
 QUrl homePageUrl(const QString &executablePath) {
     const QString configured = QString::fromUtf8(shellconfig::HomePage);
     if (!configured.isEmpty())
         return QUrl(configured);
-    const QString guide = QFileInfo(executableFolder(executablePath) +
-                                    QLatin1String("/../share/segmora/guide/index.html"))
-                              .canonicalFilePath();
+    const QString guide = QFileInfo(guidePath(executablePath)).canonicalFilePath();
     return guide.isEmpty() ? QUrl() : QUrl::fromLocalFile(guide);
 }
 
@@ -50,8 +83,26 @@ QUrl mailUrl() {
     return QUrl(QLatin1String("mailto:") + QString::fromUtf8(shellconfig::SupportMail));
 }
 
-void openHomePage() {
-    openUrl(homePageUrl(QCoreApplication::applicationFilePath()));
+void openHomePage(QWidget *parent, const QString &executablePath) {
+    const QUrl url = homePageUrl(executablePath);
+    const QString guide = guidePath(executablePath);
+    const auto tell = [parent](const QString &text) {
+        Prompt::ok(parent, text, uiText(uitexts::ApplicationTitle), QMessageBox::Warning);
+    };
+    if (url.isEmpty()) {
+        tell(uiText(TextId::NoGuide).arg(guide));
+        return;
+    }
+    const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    const QPointer<QWidget> owner(parent);
+    const auto failed = [tell, shown, guide] {
+        tell(uiText(TextId::NoBrowser).arg(shown, guide));
+    };
+    if (!openUrl(url, [owner, failed] {
+            if (owner)
+                failed();
+        }))
+        failed();
 }
 
 void openMailAddress(QWidget *parent) {
@@ -60,7 +111,7 @@ void openMailAddress(QWidget *parent) {
                    QMessageBox::Information);
         return;
     }
-    openUrl(mailUrl());
+    openUrl(mailUrl(), {});
 }
 
 } // namespace segmora

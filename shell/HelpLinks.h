@@ -9,11 +9,16 @@ class QWidget;
 
 namespace segmora {
 
-// The desktop's URL opener (QDesktopServices::openUrl). Tests put their own
-// in its place; an empty opener brings the desktop's back. The result says
-// whether the address was handed on; the help commands ignore it.
-using UrlOpener = std::function<bool(const QUrl &)>;
+// The desktop's URL opener. Tests put their own in its place; an empty opener
+// brings the desktop's back. It returns false when the address could not be
+// handed to any program; failedLater is called when the program it was handed
+// to (xdg-open) reports afterwards that it found none to open it with.
+using UrlOpener = std::function<bool(const QUrl &url, const std::function<void()> &failedLater)>;
 void setUrlOpener(UrlOpener opener);
+
+// Where the user's guide installed with the program is looked for:
+// <executable's folder>/../share/segmora/guide/index.html, made clean.
+QString guidePath(const QString &executablePath);
 
 // The home page. SEGMORA_HOME_PAGE when the build sets one; otherwise the
 // user's guide installed with the program (<executable's folder>/../share/
@@ -24,11 +29,12 @@ QUrl homePageUrl(const QString &executablePath);
 // "mailto:" followed by SEGMORA_SUPPORT_MAIL.
 QUrl mailUrl();
 
-// The help menu's two links, opened through the URL opener; nothing is
-// reported, also when no program takes the address. The home page is looked
-// up beside the running executable. Without a support address (the build
-// sets none) the mail command says so in a box over parent instead.
-void openHomePage();
+// The help menu's two links, opened through the URL opener. The home page is
+// looked up beside the executable; when there is no guide, or nothing opens
+// the address, a box over parent says what is missing and where the guide
+// is. Without a support address (the build sets none) the mail command says
+// so in a box over parent.
+void openHomePage(QWidget *parent, const QString &executablePath);
 void openMailAddress(QWidget *parent);
 
 } // namespace segmora

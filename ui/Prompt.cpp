@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "engine/Text.h"
+#include "engine/FileError.h"
 #include "ui/UiTexts.h"
 
 namespace segmora {
@@ -76,6 +77,15 @@ QString Prompt::standardErrorText(const QString &message) {
     if (message.isEmpty() || message.back() <= QLatin1Char('.'))
         return message;
     return message + QLatin1Char('.');
+}
+
+QString Prompt::errorMessage(const std::exception &error) {
+    QString message = QString::fromUtf8(error.what());
+    if (const auto *fileError = dynamic_cast<const FileError *>(&error);
+        fileError && !fileError->Reason.empty())
+        message +=
+            QStringLiteral(" (") + QString::fromLocal8Bit(fileError->Reason) + QLatin1Char(')');
+    return message;
 }
 
 void Prompt::standardError(QWidget *parent, const QString &message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -40,6 +41,9 @@ public:
     // ends with "." unless its last character is "." or sorts below it.
     static void standardError(QWidget *parent, const QString &message);
     static QString standardErrorText(const QString &message);
+    // What a failure says: its message, and for a failed file operation the
+    // system's reason after it in parentheses, as the command line says it.
+    static QString errorMessage(const std::exception &error);
 
     // The real box a request describes, not yet shown (tests inspect it).
     static QMessageBox *makeBox(const PromptRequest &request);

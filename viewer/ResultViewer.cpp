@@ -71,13 +71,18 @@ ResultViewer::ResultViewer(SettingsFields &settings, ResultViewerLinks links, QW
 
     printDialog = [this](QPrinter &printer, int pages) {
         QPrintDialog dialog(&printer, this);
-        // Page bounds first: setting them turns the page-range option on.
+        // Whole document or a range of its pages (Qt's dialog offers a range
+        // only with PrintPageRange and bounds). Printing to a file stays: on
+        // a desktop without a print service it is the one way to print at all.
+        dialog.setOptions(
+            QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+            QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintPageRange);
         dialog.setMinMax(1, pages);
-        // Whole document only. Printing to a file stays: on a desktop without
-        // a print service it is the one way to print at all.
-        dialog.setOptions(QAbstractPrintDialog::PrintToFile |
-                          QAbstractPrintDialog::PrintShowPageSize |
-                          QAbstractPrintDialog::PrintCollateCopies);
+        // The range chosen last time, kept within this log's pages.
+        if (printer.printRange() == QPrinter::PageRange) {
+            const int from = std::clamp(printer.fromPage(), 1, pages);
+            printer.setFromTo(from, std::clamp(printer.toPage(), from, pages));
+        }
         return dialog.exec() == QDialog::Accepted;
     };
     printerSetupDialog = [this](QPrinter &printer) {
@@ -462,7 +467,7 @@ void ResultViewer::saveLog() {
     try {
         path = fromNative(links.saveListLog(bytes));
     } catch (const std::exception &error) {
-        Prompt::standardError(this, QString::fromUtf8(error.what()));
+        Prompt::standardError(this, Prompt::errorMessage(error));
         return;
     }
     saveButton->setEnabled(false);

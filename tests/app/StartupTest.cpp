@@ -1,9 +1,12 @@
 // Start-up: an error escaping an event handler ends in the standard error
 // box, and the real program started as a process keeps to one instance per
 // executable name and saves its settings when it is signalled.
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -15,6 +18,7 @@
 #include <QTest>
 
 #include "app/Application.h"
+#include "app/InstanceChannel.h"
 #include "app/SingleInstance.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
@@ -26,6 +30,12 @@ namespace {
 
 QString U(const char *utf8) {
     return QString::fromUtf8(utf8);
+}
+
+void WriteFileBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
 }
 
 QByteArray ReadFile(const QString &path) {
@@ -134,13 +144,43 @@ private slots:
         };
         QVERIFY(SingleInstance::lockPath(toNative(name)).rfind(toNative(runtime), 0) == 0);
 
-        QProcess first, second, third;
+        QProcess first, second, third, handing;
         start(first, copy);
         QTRY_VERIFY_WITH_TIMEOUT(locked(copy), 10000);
+        const std::string socket = SingleInstance::socketPath(toNative(name));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QString::fromStdString(socket)), 10000);
         start(second, copy);
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // Garbage on the channel is ignored: a message without the marker, a
+        // relative path, a NUL byte.
+        for (const QByteArray &garbage :
+             {QByteArray("hello"), QByteArray("segmora-open 1\nrelative/JOB.NC"),
+              QByteArray("segmora-open 1\n/a\0b", 17)}) {
+            const int raw = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+            QCOMPARE(::connect(raw, reinterpret_cast<const sockaddr *>(&address), sizeof address),
+                     0);
+            QCOMPARE(::write(raw, garbage.constData(), size_t(garbage.size())),
+                     ssize_t(garbage.size()));
+            ::close(raw);
+        }
+        // A second start with a file (relative to where it starts) hands it
+        // to the first, which takes it into its input field: the folder it
+        // came from is what the first saves as the last input folder.
+        const QString jobFolder = Temp->filePath(QStringLiteral("jobs"));
+        QDir().mkpath(jobFolder);
+        WriteFileBytes(jobFolder + QStringLiteral("/JOB.NC"), "O1\r\n");
+        handing.setWorkingDirectory(Temp->path());
+        handing.setArguments({QStringLiteral("jobs/JOB.NC")});
+        start(handing, copy);
+        QVERIFY(handing.waitForFinished(10000));
+        QCOMPARE(handing.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
 
         // Another file name starts normally, with its own settings file.
@@ -160,6 +200,10 @@ private slots:
             QVERIFY2(QFileInfo(ini).isFile(), qPrintable(ini));
             QVERIFY(ReadFile(ini).contains("OP4=0"));
         }
+        QVERIFY2(ReadFile(copy + QStringLiteral(".INI")).contains("DirPath=" + jobFolder.toUtf8()),
+                 ReadFile(copy + QStringLiteral(".INI")).constData());
+        // With nobody listening, a second start with a file says so and fails.
+        QVERIFY(!InstanceChannel::send(socket, "/x/JOB.NC"));
         QVERIFY(!locked(copy));
     }
 };

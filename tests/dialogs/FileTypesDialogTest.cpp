@@ -280,7 +280,7 @@ private slots:
         QTest::addColumn<bool>("refused");
         for (char c : std::string("/:,;?<>|"))
             QTest::addRow("refused %c", c) << QChar::fromLatin1(c) << true;
-        for (char c : std::string("*.\\ aZ9"))
+        for (char c : std::string("*.\\ aZ9()"))
             QTest::addRow("passes '%c'", c) << QChar::fromLatin1(c) << false;
     }
 
@@ -311,12 +311,26 @@ private slots:
             QCOMPARE(field->text(), refused ? U("n") : U("nc"));
             QVERIFY(Boxes.size() <= 1);
         }
-        // Names are not filtered.
-        Boxes.clear();
-        Edit("type1NameEdit")->clear();
-        QTest::keyClicks(Edit("type1NameEdit"), QString(typed));
-        QCOMPARE(Edit("type1NameEdit")->text(), QString(typed));
-        QVERIFY(Boxes.empty());
+        // Names refuse only "|" (with a box of their own); the mask's other
+        // characters pass.
+        for (QLineEdit *field : {Edit("type1NameEdit"), Edit("type2NameEdit")}) {
+            Boxes.clear();
+            field->setText(U("A"));
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+            QTest::keyClicks(field, QString(typed) + U("B"));
+            if (typed == QLatin1Char('|')) {
+                QCOMPARE(field->text(), U("AB"));
+                QCOMPARE(Boxes.size(), size_t(1));
+                QCOMPARE(Boxes[0].text, U("この文字は表示名に使えません。\n|"));
+                QCOMPARE(Boxes[0].caption, U("確認"));
+                QCOMPARE(Boxes[0].icon, QMessageBox::Critical);
+                QCOMPARE(Boxes[0].parent, static_cast<QWidget *>(Dialog));
+            } else {
+                QCOMPARE(field->text(), U("A") + typed + U("B"));
+                QVERIFY(Boxes.empty());
+            }
+        }
     }
 };
 

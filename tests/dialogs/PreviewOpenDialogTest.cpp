@@ -420,46 +420,71 @@ private slots:
 
     // A typed name is taken as typed when it is there, else with the default
     // extension in any letter case; a name that is not there either way is
-    // reported as typed.
+    // reported as typed. The name is never a pattern. The Open button does
+    // what Enter does.
     void typedNames_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen"); // empty: not found
-        QTest::newRow("with the extension in another case") << "JOB"
-                                                            << "JOB.NC";
-        QTest::newRow("there as typed, without an extension") << "NOEXT"
-                                                              << "NOEXT";
-        QTest::newRow("there as typed, with one") << "c.txt"
-                                                  << "c.txt";
-        QTest::newRow("not there at all") << "missing" << QString();
+        QTest::addColumn<bool>("clickOpen"); // the Open button, else Enter
+        for (const bool click : {false, true}) {
+            const char *how = click ? "open button" : "enter";
+            QTest::addRow("%s: with the extension in another case", how) << "JOB"
+                                                                         << "JOB.NC" << click;
+            QTest::addRow("%s: there as typed, without an extension", how) << "NOEXT"
+                                                                           << "NOEXT" << click;
+            QTest::addRow("%s: there as typed, with one", how) << "c.txt"
+                                                               << "c.txt" << click;
+            QTest::addRow("%s: not there at all", how) << "missing" << QString() << click;
+            QTest::addRow("%s: star is no pattern", how) << "*" << QString() << click;
+            QTest::addRow("%s: question mark is no pattern", how) << "O12?4" << QString() << click;
+            QTest::addRow("%s: brackets are part of the name", how) << "O[1]"
+                                                                    << "O[1].nc" << click;
+        }
     }
 
     void typedNames() {
         QFETCH(QString, typed);
         QFETCH(QString, chosen);
+        QFETCH(bool, clickOpen);
         QVERIFY(WriteFile(Path("JOB.NC"), "O6\r\n"));
+        QVERIFY(WriteFile(Path("O1234.nc"), "O1234\r\n"));
+        QVERIFY(WriteFile(Path("O[1].nc"), "O1\r\n"));
         auto dialog = MakeDialog(5);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
-        name->setText(typed);
-        QString refusal; // Qt's own box, which names the file it did not find
-        QTimer::singleShot(0, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                refusal = box->text();
-                box->accept();
-            }
-        });
-        QTest::keyClick(name, Qt::Key_Return);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        QPushButton *open = buttons->button(QDialogButtonBox::Open);
+        QVERIFY(open);
+        name->setFocus();
+        QTest::keyClicks(name, typed);
+        QTRY_VERIFY(open->isEnabled());
+        Boxes.clear();
+        if (clickOpen)
+            QTest::mouseClick(open, Qt::LeftButton);
+        else
+            QTest::keyClick(name, Qt::Key_Return);
         if (chosen.isEmpty()) {
+            // Qt's own words, naming the file as typed.
             QVERIFY(dialog->isVisible());
-            QVERIFY2(refusal.contains(typed) && !refusal.contains(typed + QStringLiteral(".")),
+            QCOMPARE(Boxes.size(), size_t(1));
+            const QString refusal = Boxes[0].text;
+            QVERIFY2(refusal.startsWith(typed + QLatin1Char('\n')) &&
+                         refusal == QFileDialog::tr("%1\nFile not found.\nPlease verify the "
+                                                    "correct file name was given.")
+                                        .arg(typed),
                      qPrintable(refusal));
+            QCOMPARE(Boxes[0].icon, QMessageBox::Warning);
         } else {
             QVERIFY(!dialog->isVisible());
+            QVERIFY(Boxes.empty());
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
             QCOMPARE(dialog->selectedPath(), Path(chosen.toUtf8().constData()));
         }
-        QVERIFY(QFile::remove(Path("JOB.NC")));
+        for (const char *file : {"JOB.NC", "O1234.nc", "O[1].nc"})
+            QVERIFY(QFile::remove(Path(file)));
     }
 
     // Sizes, dates and folders in the program's language, whatever the

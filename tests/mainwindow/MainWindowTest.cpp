@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <signal.h>
@@ -771,7 +773,11 @@ private slots:
             QCOMPARE(error.caption, U(uitexts::ApplicationTitle));
             QCOMPARE(error.icon, QMessageBox::Critical);
             QVERIFY(error.text.contains(missing + QStringLiteral("/O1000.NC")));
-            QVERIFY(error.text.endsWith(QLatin1Char('.')));
+            // The system's reason, as the command line gives it.
+            QVERIFY2(error.text.endsWith(QStringLiteral(" (") +
+                                         QString::fromLocal8Bit(std::strerror(ENOENT)) +
+                                         QLatin1Char(')')),
+                     qPrintable(error.text));
             QVERIFY(ViewerLogs.empty());
             // The log up to the failure stays in view.
             QCOMPARE(window->logView()->toPlainText(), LogText({texts::LogHeader, "O1000"}));
@@ -943,8 +949,10 @@ private slots:
         Divide(*window, CrLf({"O1000", "G01"}));
         QCOMPARE(prompts.Requests.size(), size_t(1));
         QCOMPARE(prompts.Requests[0].text,
-                 Prompt::standardErrorText(Out + QStringLiteral("/file") +
-                                           U(" はディレクトリではありません")));
+                 Prompt::standardErrorText(
+                     Out + QStringLiteral("/file") + U(" はディレクトリではありません") +
+                     QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(ENOTDIR)) +
+                     QLatin1Char(')')));
         QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
 
         window->edit("outputFolderEdit")->setText(Out + QStringLiteral("/file/sub"));
@@ -952,7 +960,9 @@ private slots:
         QCOMPARE(prompts.Requests.size(), size_t(3));
         QCOMPARE(prompts.Requests[2].text,
                  Prompt::standardErrorText(U("ディレクトリ ") + Out + QStringLiteral("/file/sub") +
-                                           U(" を作成できません")));
+                                           U(" を作成できません") + QStringLiteral(" (") +
+                                           QString::fromLocal8Bit(std::strerror(ENOTDIR)) +
+                                           QLatin1Char(')')));
         CheckIdle(*window);
     }
 

@@ -296,7 +296,7 @@ private slots:
     // command says so instead.
     void helpLinksReachTheOpener() {
         std::vector<QUrl> opened;
-        setUrlOpener([&](const QUrl &url) {
+        setUrlOpener([&](const QUrl &url, const std::function<void()> &) {
             opened.push_back(url);
             return true;
         });
@@ -307,7 +307,7 @@ private slots:
         });
         QWidget owner;
         openMailAddress(&owner);
-        openHomePage();
+        openHomePage(&owner, QCoreApplication::applicationFilePath());
         Prompt::setHandler({});
         const QString mail = QString::fromUtf8(SEGMORA_SUPPORT_MAIL_VALUE);
         QCOMPARE(opened.size(), size_t(mail.isEmpty() ? 1 : 2));
@@ -343,6 +343,59 @@ private slots:
             Home->path() + QLatin1String("/prefix/share/segmora/guide/index.html");
         WriteFile(guide, "x");
         QCOMPARE(homePageUrl(executable), QUrl::fromLocalFile(guide));
+    }
+
+    // When the guide is missing, or nothing opens it (at once, or as the
+    // desktop's opener reports afterwards), a box says what is missing and
+    // where the guide is; the real opener is xdg-open, here one that finds
+    // no browser.
+    void homePageFailuresSaySo_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("no guide") << QStringLiteral("guide");
+        QTest::newRow("opener refuses") << QStringLiteral("refused");
+        QTest::newRow("opener fails later") << QStringLiteral("later");
+        QTest::newRow("xdg-open finds no browser") << QStringLiteral("xdg-open");
+    }
+    void homePageFailuresSaySo() {
+        QFETCH(QString, failure);
+        if (!QString::fromUtf8(SEGMORA_HOME_PAGE_VALUE).isEmpty())
+            QSKIP("this build sets its own home page");
+        const QString executable = MakeExecutable(QStringLiteral("prefix/bin/segmora"));
+        const QString guide =
+            Home->path() + QLatin1String("/prefix/share/segmora/guide/index.html");
+        if (failure != QLatin1String("guide"))
+            WriteFile(guide, "x");
+        const QByteArray savedPath = qgetenv("PATH");
+        if (failure == QLatin1String("xdg-open")) {
+            // xdg-open's status when it finds no program for the address.
+            WriteFile(Home->path() + QLatin1String("/fakebin/xdg-open"), "#!/bin/sh\nexit 3\n");
+            QFile::setPermissions(Home->path() + QLatin1String("/fakebin/xdg-open"),
+                                  QFile::ReadOwner | QFile::ExeOwner);
+            qputenv("PATH", QFile::encodeName(Home->path() + QLatin1String("/fakebin")));
+        } else {
+            setUrlOpener([&](const QUrl &, const std::function<void()> &failedLater) {
+                if (failure == QLatin1String("later"))
+                    QTimer::singleShot(0, failedLater);
+                return failure != QLatin1String("refused");
+            });
+        }
+        std::vector<PromptRequest> boxes;
+        Prompt::setHandler([&](const PromptRequest &request) {
+            boxes.push_back(request);
+            return QMessageBox::Ok;
+        });
+        QWidget owner;
+        openHomePage(&owner, executable);
+        QTRY_COMPARE(boxes.size(), size_t(1));
+        Prompt::setHandler({});
+        qputenv("PATH", savedPath);
+        QCOMPARE(boxes[0].parent, &owner);
+        QCOMPARE(boxes[0].icon, QMessageBox::Warning);
+        QVERIFY2(boxes[0].text.contains(QDir::cleanPath(guide)), qPrintable(boxes[0].text));
+        const bool noGuide = failure == QLatin1String("guide");
+        QCOMPARE(boxes[0].text.contains(QString::fromUtf8("ユーザーガイドが見つかりません")),
+                 noGuide);
+        QCOMPARE(boxes[0].text.contains(QString::fromUtf8("Webブラウザー")), !noGuide);
     }
 
     void aboutApplicationText() {

@@ -1,12 +1,16 @@
 #include "viewer/ResultViewer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -18,8 +22,10 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +144,22 @@ QString PdfText(const QString &pdf) {
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+// The pages of a PDF file as pdftotext reads them: each page's non-blank
+// lines, trimmed.
+QStringList PdfPages(const QString &pdf) {
+    QStringList pages = PdfText(pdf).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString &page : pages) {
+        QStringList lines;
+        for (const QString &line : page.split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+        page = lines.join(QLatin1Char('\n'));
+    }
+    return pages;
+}
+
 } // namespace
 
 class ResultViewerTest : public QObject {
@@ -176,6 +198,7 @@ private slots:
     void printToPdf();
     void printFailureShown();
     void realPrintDialogCancelPrintsNothing();
+    void realPrintDialogPrintsChosenRange();
     void printerSetupUsesTheOnePrinter();
     void copyMenu();
     void callsPage_data();
@@ -574,15 +597,19 @@ void ResultViewerTest::saveShowsWhereTheLogWent() {
 void ResultViewerTest::saveFailure_data() {
     QTest::addColumn<QString>("folder"); // under the temporary folder
     QTest::addColumn<bool>("logIsFolder");
-    QTest::addColumn<QString>("why"); // the line that says why, if any
-    QTest::newRow("folder does not exist") << "missing/deeper" << false << QString();
-    QTest::newRow("List.log is a folder") << "" << true << U("\n(通常のファイルではありません。)");
+    QTest::addColumn<QString>("why");    // the line that says why, if any
+    QTest::addColumn<QString>("reason"); // the system's reason, as the command line gives it
+    QTest::newRow("folder does not exist")
+        << "missing/deeper" << false << QString() << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("List.log is a folder") << "" << true << U("\n(通常のファイルではありません。)")
+                                          << QStringLiteral("not a regular file");
 }
 
 void ResultViewerTest::saveFailure() {
     QFETCH(QString, folder);
     QFETCH(bool, logIsFolder);
     QFETCH(QString, why);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString outputFolder = folder.isEmpty() ? dir.path() : dir.filePath(folder);
     const QString path = outputFolder + QStringLiteral("/List.log");
@@ -597,7 +624,8 @@ void ResultViewerTest::saveFailure() {
 
     QCOMPARE(f.Boxes.size(), size_t(1));
     QCOMPARE(f.Boxes[0].text,
-             Prompt::standardErrorText(U("ファイル ") + path + U(" を作成できません") + why));
+             Prompt::standardErrorText(U("ファイル ") + path + U(" を作成できません") + why +
+                                       QStringLiteral(" (") + reason + QLatin1Char(')')));
     QCOMPARE(f.Boxes[0].caption, QStringLiteral("Segmora"));
     QCOMPARE(f.Boxes[0].icon, QMessageBox::Critical);
     QVERIFY(f.Child<QPushButton>("saveButton")->isEnabled());
@@ -883,9 +911,96 @@ void ResultViewerTest::realPrintDialogCancelPrintsNothing() {
     QTest::mouseClick(f.Child<QPushButton>("printButton"), Qt::LeftButton);
     QCOMPARE(minPage, 1);
     QCOMPARE(maxPage, 1);
-    QVERIFY(!rangeOffered);
+    QVERIFY(rangeOffered);
     QVERIFY(!selectionOffered);
     QVERIFY(!QFile::exists(pdf));
+    QVERIFY(f.Boxes.empty());
+}
+
+// Qt's own print dialog, driven through its page fields: the range typed
+// there is what the PDF holds, in the order chosen, and the dialog offers it
+// again at the next print.
+void ResultViewerTest::realPrintDialogPrintsChosenRange() {
+    QTemporaryDir dir;
+    Fixture f;
+    QStringList entries;
+    for (int i = 0; i < 300; ++i)
+        entries.append(QStringLiteral("O%1").arg(1000 + i));
+    f.View->handOff(RunLog(entries));
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    f.logPrinter.printer.setOutputFormat(QPrinter::PdfFormat);
+
+    struct Choice {
+        int from = 0, to = 0; // 0: all pages
+        bool reverse = false;
+    };
+    struct Offered {
+        bool rangeChecked = false;
+        int from = -1, to = -1, maxPage = -1;
+    };
+    // Prints through the dialog with the given choice; gives the pages printed
+    // and what the dialog offered when it came up.
+    const auto print = [&](const QString &name, Choice choice, Offered *offered) {
+        const QString pdf = dir.filePath(name);
+        f.logPrinter.printer.setOutputFileName(pdf);
+        QString failure = QStringLiteral("no print dialog");
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *range = dialog->findChild<QRadioButton *>(QStringLiteral("printRange"));
+            auto *all = dialog->findChild<QRadioButton *>(QStringLiteral("printAll"));
+            auto *from = dialog->findChild<QSpinBox *>(QStringLiteral("from"));
+            auto *to = dialog->findChild<QSpinBox *>(QStringLiteral("to"));
+            auto *reverse = dialog->findChild<QCheckBox *>(QStringLiteral("reverse"));
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            if (!range || !all || !from || !to || !reverse || !buttons) {
+                failure = QStringLiteral("the print dialog's page fields are missing");
+                dialog->reject();
+                return;
+            }
+            if (offered)
+                *offered = {range->isChecked(), from->value(), to->value(), from->maximum()};
+            if (choice.from == 0) {
+                QTest::mouseClick(all, Qt::LeftButton);
+            } else {
+                QTest::mouseClick(range, Qt::LeftButton);
+                // To first: "from" is bounded by "to".
+                to->setFocus();
+                to->selectAll();
+                QTest::keyClicks(to, QString::number(choice.to));
+                from->setFocus();
+                from->selectAll();
+                QTest::keyClicks(from, QString::number(choice.from));
+                to->interpretText();
+                from->interpretText();
+            }
+            if (reverse->isChecked() != choice.reverse)
+                QTest::mouseClick(reverse, Qt::LeftButton);
+            failure.clear();
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(f.Child<QPushButton>("printButton"), Qt::LeftButton);
+        if (!failure.isEmpty())
+            return QStringList{failure};
+        return PdfPages(pdf);
+    };
+
+    const QStringList all = print(QStringLiteral("all.pdf"), {}, nullptr);
+    QVERIFY2(all.size() >= 4, qPrintable(all.join(QLatin1Char('|'))));
+    QCOMPARE(all.join(QLatin1Char('\n')), f.FirstPage().join(QLatin1Char('\n')));
+
+    Offered offered;
+    QCOMPARE(print(QStringLiteral("2-3.pdf"), {2, 3, false}, &offered), all.mid(1, 2));
+    QVERIFY(!offered.rangeChecked);
+    QCOMPARE(offered.maxPage, static_cast<int>(all.size()));
+    // The range chosen is offered again, and last page first is honoured.
+    QCOMPARE(print(QStringLiteral("3-2.pdf"), {2, 3, true}, &offered),
+             (QStringList{all[2], all[1]}));
+    QVERIFY(offered.rangeChecked);
+    QCOMPARE(offered.from, 2);
+    QCOMPARE(offered.to, 3);
     QVERIFY(f.Boxes.empty());
 }
 
