@@ -52,6 +52,13 @@ const char *const Usage =
     "                    (M98 P, G65 P, G66 P; \"(なし)\" marks a program not in the\n"
     "                    input) and the programs no other program calls; with --list,\n"
     "                    also write them as Calls.log\n"
+    "  --changes         after the log, show for every file written whether it is\n"
+    "                    new (新規), has other bytes (変更) or the same bytes (同一)\n"
+    "                    as the file there before, and the program files the run\n"
+    "                    did not write; with --list, also write it as Changes.log\n"
+    "  --folders         a line \"&F=PATH\" puts the programs after it into the\n"
+    "                    folder PATH below OUTPUT_FOLDER (made as needed); the line\n"
+    "                    goes into no file\n"
     "  --dry-run         scan and show the log and the file names, write nothing\n"
     "  --quiet           do not print the log\n"
     "  --help            show this text\n"
@@ -104,6 +111,7 @@ struct Options {
     bool CreateFolder = false;
     bool List = false;
     bool Calls = false;
+    bool Changes = false;
     bool DryRun = false;
     bool Quiet = false;
     std::string Input;
@@ -178,6 +186,10 @@ int ParseArguments(int argc, char **argv, Options &options) {
             options.List = true;
         } else if (arg == "--calls") {
             options.Calls = true;
+        } else if (arg == "--changes") {
+            options.Changes = true;
+        } else if (arg == "--folders") {
+            options.Division.Folders = true;
         } else if (arg == "--dry-run") {
             options.DryRun = true;
         } else if (arg == "--quiet" || arg == "-q") {
@@ -319,6 +331,10 @@ public:
         ClearProgress();
         Error(clitexts::Warning + text);
     }
+    void FolderMarkerRefused(const std::string &text) override {
+        ClearProgress();
+        Error(clitexts::Warning + text);
+    }
     void ByteOrderMarksDropped(std::uint64_t, std::uint64_t, const std::string &text) override {
         ClearProgress();
         Error(clitexts::Warning + text);
@@ -397,6 +413,7 @@ int Divide(const Options &options, LogOutput &log) {
     division.DryRun = options.DryRun;
     division.ReadOnce = true; // no view of the input here: read it once
     division.CollectCalls = options.Calls;
+    division.CollectChanges = options.Changes;
     // List.log is looked at before the first program is written.
     division.WritesLogFiles = options.List && !options.DryRun;
 
@@ -441,6 +458,10 @@ int Divide(const Options &options, LogOutput &log) {
     if (calls)
         for (const std::string &line : division.CallLines)
             log.Line(AsUtf8(line, division.LogEncoding));
+    const bool changes = options.Changes && division.ProgramsFound() > 0;
+    if (changes)
+        for (const std::string &line : division.ChangeLines)
+            log.Line(AsUtf8(line, division.LogEncoding));
     for (const std::string &path : host.WouldWrite)
         log.Line(path);
     // List.log is the log of a run that wrote programs: a run without any
@@ -460,6 +481,10 @@ int Divide(const Options &options, LogOutput &log) {
                 return StoppedStatus(log);
             if (calls)
                 division.WriteCallsLog(withCrLf(division.CallLines));
+            if (stopped())
+                return StoppedStatus(log);
+            if (changes)
+                division.WriteChangesLog(withCrLf(division.ChangeLines));
         } catch (const FileError &error) {
             Error(error);
             return ExitFailed;

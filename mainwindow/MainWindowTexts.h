@@ -18,6 +18,8 @@ inline constexpr const char *PercentAtEnd = "末尾％付加";
 inline constexpr const char *NumberNames = "分割名に連番付加";
 inline constexpr const char *DropEmptyLines = "ﾃﾞｰﾀ無し行は無効";
 inline constexpr const char *SplitGlued = "M30/M99の後のO番号で分割";
+// The menu shows it as it stands: the "&" is no mnemonic.
+inline constexpr const char *Folders = "&F=のフォルダに分ける";
 inline constexpr const char *SettingsMenu = "設定";
 inline constexpr const char *FileTypesItem = "ﾕｰｻﾞ定義(拡張子)";
 inline constexpr const char *DesktopShortcutItem = "ﾃﾞｨｽｸﾄｯﾌﾟにｼｮｰﾄｶｯﾄ作成";

@@ -312,6 +312,7 @@ void ForEachKey(Fields &fields, Position &position, Visit &&visit) {
     visit(MainSection, "OP3", fields.Division.DropEmptyLines);
     visit(MainSection, "OP4", fields.Division.NumberNames);
     visit(MainSection, "OP5", fields.Division.SplitGlued);
+    visit(MainSection, "OP6", fields.Division.Folders);
     visit(ViewSection, "Left", fields.ViewerLeft);
     visit(ViewSection, "Top", fields.ViewerTop);
     visit(ViewSection, "Width", fields.ViewerWidth);

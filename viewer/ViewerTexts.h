@@ -8,6 +8,7 @@ inline constexpr const char *Caption = "ViewForm";
 inline constexpr const char *DividedDataPage = "分割データ";
 inline constexpr const char *LogDataPage = "ログデータ";
 inline constexpr const char *CallsPage = "呼出し";
+inline constexpr const char *ChangesPage = "変更";
 inline constexpr const char *AscendingButton = "昇順";
 inline constexpr const char *DivisionOrderButton = "標準";
 inline constexpr const char *DescendingButton = "降順";
