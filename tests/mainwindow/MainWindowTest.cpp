@@ -289,7 +289,8 @@ private slots:
                       QStringLiteral("numberNamesAction=") + U(mainwindowtexts::NumberNames),
                       QStringLiteral("optionsSeparator="),
                       QStringLiteral("dropEmptyLinesAction=") + U(mainwindowtexts::DropEmptyLines),
-                      QStringLiteral("splitGluedAction=") + U(mainwindowtexts::SplitGlued)}));
+                      QStringLiteral("splitGluedAction=") + U(mainwindowtexts::SplitGlued),
+                      QStringLiteral("foldersAction=&&F=") + U("のフォルダに分ける")}));
         QCOMPARE(
             names(f.menu("settingsMenu")),
             QStringList({QStringLiteral("fileTypesAction=") + U(mainwindowtexts::FileTypesItem),
