@@ -37,6 +37,7 @@ ProgramWindows::ProgramWindows(std::string settingsPath, const QStringList &argu
     main.plugins.resultViewer = [this](const std::vector<std::string> &log, TextEncoding encoding) {
         viewer.handOff(log, encoding);
         viewer.showCalls(main.division().CallLines, encoding);
+        viewer.showChanges(main.division().ChangeLines, encoding);
         viewer.exec();
     };
     // The file-types dialog edits the main window's user-type settings; the

@@ -5,14 +5,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "engine/Division.h"
 #include "engine/FileError.h"
+#include "engine/FolderMarker.h"
+#include "engine/FolderPath.h"
 #include "engine/InputText.h"
 #include "engine/ProgramWriter.h"
 #include "engine/SafeFile.h"
@@ -29,7 +35,12 @@ struct Options {
     bool PercentAtHead = false;
     bool PercentAtEnd = false;
     std::string Output;
+    std::string FromList; // a List.log whose files are joined
     std::vector<std::string> Inputs;
+    // With FromList: before each input (by its index), the folder marker
+    // lines of the list, as they stand.
+    std::vector<std::vector<std::string>> MarkersBefore;
+    std::vector<std::string> MarkersAtEnd;
 };
 
 // Parses the arguments; returns -1 to go on, or the exit status.
@@ -56,6 +67,11 @@ int ParseArguments(int argc, char **argv, Options &options) {
                 return UsageError(Text(TextId::JoinOutputTwice));
             outputGiven = true;
             options.Output = value;
+        } else if (const OptionValue list = TakeOptionValue({"--from-list"}, argc, argv, i, value);
+                   list != OptionValue::NotThis) {
+            if (list == OptionValue::Missing || value.empty())
+                return UsageError(Text(TextId::JoinEmptyPath));
+            options.FromList = value;
         } else if (arg == "--percent-head") {
             options.PercentAtHead = true;
         } else if (arg == "--percent-tail") {
@@ -66,7 +82,9 @@ int ParseArguments(int argc, char **argv, Options &options) {
     }
     if (!outputGiven)
         return UsageError(Text(TextId::JoinNoOutput));
-    if (options.Inputs.empty())
+    if (!options.FromList.empty() && !options.Inputs.empty())
+        return UsageError(Text(TextId::JoinListAndInputs));
+    if (options.Inputs.empty() && options.FromList.empty())
         return UsageError(Text(TextId::JoinNoInput));
     if (options.Output.empty())
         return UsageError(Text(TextId::JoinEmptyPath));
@@ -74,6 +92,96 @@ int ParseArguments(int argc, char **argv, Options &options) {
         if (path.empty())
             return UsageError(Text(TextId::JoinEmptyPath));
     return -1;
+}
+
+// The file a program of the list was written to, in folder (ending in "/"
+// or empty): the program's name part, perhaps its sequence number
+// ("_003"), and an extension ("." and no other "."), as segmora-split names
+// files; a named program's name may hold the extension already. Throws
+// FileError when no file, or more than one, fits.
+std::string FileOfProgram(const std::string &folder, const std::string &entry,
+                          TextEncoding encoding, int sequence) {
+    const std::string name = ProgramFileName(entry, encoding);
+    char number[24];
+    std::snprintf(number, sizeof number, "_%03d", sequence);
+    std::vector<std::string> stems{name, name + number};
+    if (IsNamedProgram(entry) && name.rfind('.') != std::string::npos) {
+        const std::string bare = name.substr(0, name.rfind('.'));
+        stems.push_back(bare + number + name.substr(name.rfind('.')));
+    }
+    const auto fits = [&stems](std::string_view file) {
+        for (const std::string &stem : stems) {
+            if (file.substr(0, stem.size()) != stem)
+                continue;
+            const std::string_view rest = file.substr(stem.size());
+            if (rest.empty() || (rest.front() == '.' && rest.find('.', 1) == std::string::npos))
+                return true;
+        }
+        return false;
+    };
+    const std::string where = folder.empty() ? "." : folder;
+    std::vector<std::string> found;
+    if (DIR *dir = ::opendir(where.c_str())) {
+        while (const dirent *item = ::readdir(dir)) {
+            const std::string file = item->d_name;
+            struct stat st {};
+            if (!file.empty() && file.front() != '.' && file != texts::ListLogName &&
+                file != texts::CallsLogName && file != texts::ChangesLogName && fits(file) &&
+                ::fstatat(::dirfd(dir), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode))
+                found.push_back(file);
+        }
+        ::closedir(dir);
+    }
+    // An exact name wins over one that has a number or an extension added.
+    for (const std::string &file : found)
+        if (file == name)
+            return folder + file;
+    if (found.size() == 1)
+        return folder + found.front();
+    std::string message = WithPath(found.empty() ? Text(TextId::JoinListFileMissing)
+                                                 : Text(TextId::JoinListFileAmbiguous),
+                                   WithoutTrailingSeparator(where));
+    message.replace(message.find("%1"), 2, AsUtf8(entry, encoding));
+    throw FileError(message, folder + name, found.empty() ? std::strerror(ENOENT) : "ambiguous");
+}
+
+// Reads the list (a List.log of segmora-split) into the inputs and the
+// folder markers between them. Its first and last lines are the log's
+// heading and closing line; every line between is a program-number line or
+// a folder marker, whose folder holds the programs after it.
+void ReadList(Options &options) {
+    InputText text;
+    OpenWhole(options.FromList, text);
+    if (!text.FromFile())
+        throw FileError(WithPath(Text(TextId::CannotOpen), options.FromList), options.FromList,
+                        WhyNotReadable(options.FromList));
+    std::string bytes;
+    LineCursor cursor(text);
+    std::string_view line;
+    std::vector<std::string> lines;
+    while (cursor.Next(line))
+        lines.emplace_back(line);
+    for (const std::string &entry : lines)
+        bytes += entry + "\n";
+    const TextEncoding encoding = EncodingOf(bytes);
+    const std::string base = FolderPartWithSeparator(options.FromList);
+    std::string folder;
+    std::vector<std::string> markers;
+    int sequence = 0;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::string &entry = lines[i];
+        if (IsFolderMarker(entry)) {
+            const MarkerFolder marker = FolderOfMarker(entry, encoding);
+            folder = marker.Valid ? marker.Relative() + PathSeparator : std::string();
+            markers.push_back(entry);
+            continue;
+        }
+        options.Inputs.push_back(FileOfProgram(base + folder, entry, encoding, ++sequence));
+        options.MarkersBefore.push_back(std::move(markers));
+        markers.clear();
+    }
+    options.MarkersAtEnd = std::move(markers);
 }
 
 // Every input is looked at before anything is written; each one that cannot
@@ -176,7 +284,15 @@ void WriteToStandardOutput(std::string_view bytes) {
     }
 }
 
-int Join(const Options &options) {
+int Join(Options &options) {
+    if (!options.FromList.empty()) {
+        try {
+            ReadList(options);
+        } catch (const FileError &error) {
+            Error(error);
+            return ExitFailed;
+        }
+    }
     if (!CheckInputs(options.Inputs))
         return ExitFailed;
     // Nothing is seen under OUTPUT's name until the file is complete; a
@@ -191,9 +307,16 @@ int Join(const Options &options) {
             output.Begin(options.Output, InputAtOutput(options));
         if (options.PercentAtHead)
             writer.AddCopy("%\r\n");
-        for (const std::string &input : options.Inputs)
-            if (AddInput(input, writer) == InputEnd::Stopped)
-                break;
+        bool stopped = false;
+        for (size_t i = 0; i < options.Inputs.size() && !stopped; ++i) {
+            if (i < options.MarkersBefore.size())
+                for (const std::string &marker : options.MarkersBefore[i])
+                    writer.AddCopy(marker + "\r\n");
+            stopped = AddInput(options.Inputs[i], writer) == InputEnd::Stopped;
+        }
+        if (!stopped)
+            for (const std::string &marker : options.MarkersAtEnd)
+                writer.AddCopy(marker + "\r\n");
         // After a stop the writer may still point into a cursor that is
         // gone: it is not flushed again.
         if (StopSignal == 0) {

@@ -42,6 +42,7 @@ struct Options {
     bool CreateFolder = false;
     bool List = false;
     bool Calls = false;
+    bool Changes = false;
     bool DryRun = false;
     bool Quiet = false;
     std::string Input;
@@ -108,6 +109,10 @@ int ParseArguments(int argc, char **argv, Options &options) {
             options.List = true;
         } else if (arg == "--calls") {
             options.Calls = true;
+        } else if (arg == "--changes") {
+            options.Changes = true;
+        } else if (arg == "--folders") {
+            options.Division.Folders = true;
         } else if (arg == "--dry-run") {
             options.DryRun = true;
         } else if (arg == "--quiet" || arg == "-q") {
@@ -250,6 +255,10 @@ public:
         ClearProgress();
         Error(Text(TextId::CliWarning) + text);
     }
+    void FolderMarkerRefused(const std::string &text) override {
+        ClearProgress();
+        Error(Text(TextId::CliWarning) + text);
+    }
     void ByteOrderMarksDropped(std::uint64_t, std::uint64_t, const std::string &text) override {
         ClearProgress();
         Error(Text(TextId::CliWarning) + text);
@@ -328,6 +337,7 @@ int Divide(const Options &options, LogOutput &log) {
     division.DryRun = options.DryRun;
     division.ReadOnce = true; // no view of the input here: read it once
     division.CollectCalls = options.Calls;
+    division.CollectChanges = options.Changes;
     // List.log is looked at before the first program is written.
     division.WritesLogFiles = options.List && !options.DryRun;
 
@@ -372,6 +382,10 @@ int Divide(const Options &options, LogOutput &log) {
     if (calls)
         for (const std::string &line : division.CallLines)
             log.Line(AsUtf8(line, division.LogEncoding));
+    const bool changes = options.Changes && division.ProgramsFound() > 0;
+    if (changes)
+        for (const std::string &line : division.ChangeLines)
+            log.Line(AsUtf8(line, division.LogEncoding));
     for (const std::string &path : host.WouldWrite)
         log.Line(path);
     // List.log is the log of a run that wrote programs: a run without any
@@ -391,6 +405,10 @@ int Divide(const Options &options, LogOutput &log) {
                 return StoppedStatus(log);
             if (calls)
                 division.WriteCallsLog(withCrLf(division.CallLines));
+            if (stopped())
+                return StoppedStatus(log);
+            if (changes)
+                division.WriteChangesLog(withCrLf(division.ChangeLines));
         } catch (const FileError &error) {
             Error(error);
             return ExitFailed;

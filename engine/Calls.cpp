@@ -170,7 +170,7 @@ std::vector<Call> ReadCalls(std::string_view block) {
     return calls;
 }
 
-void CallCollector::BeginProgram(std::string_view logEntry) {
+void CallCollector::BeginProgram(std::string_view logEntry, std::string_view folder) {
     std::string_view name = logEntry.substr(0, logEntry.find('('));
     while (!name.empty() && IsBlank(name.back()))
         name.remove_suffix(1);
@@ -182,6 +182,8 @@ void CallCollector::BeginProgram(std::string_view logEntry) {
         program.Name = name;
     }
     program.Number = NumberOfName(program.Name);
+    if (!folder.empty())
+        program.Name = std::string(folder) + "/" + program.Name;
     // The lines before the first program go into its file, and so do
     // their calls.
     if (Programs.empty())

@@ -69,7 +69,8 @@ struct CalledProgram {
 // One divided program and what it calls.
 struct ProgramCalls {
     // The log entry cut before its first "(", trailing blanks and tabs
-    // removed, a leading ":" shown as "O". CP932 bytes, as in the log.
+    // removed, a leading ":" shown as "O", after its folder and a "/" when
+    // it has one. Bytes in the log's encoding.
     std::string Name;
     // The number when the name is a lead character followed by 1 to 8
     // digits ("O0810" is 810); a name such as "<PART_A>" has none, and no
@@ -146,7 +147,9 @@ class CallCollector {
 public:
     // A program-number line, as logged: the program begins here. The line is
     // one of the program's lines too, and is given to AddLine as well.
-    void BeginProgram(std::string_view logEntry);
+    // folder (as logged): the folder its file goes into, below the output
+    // folder, which its name in the report is shown with ("JOB1/O1000").
+    void BeginProgram(std::string_view logEntry, std::string_view folder = {});
     // A line of the current program. The calls of lines before the first
     // BeginProgram are the first program's, as those lines go into its file.
     void AddLine(std::string_view line) {

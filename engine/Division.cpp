@@ -305,6 +305,8 @@ void Division::HoldOutputFolder() {
         CheckReplaceable(*Folder, texts::ListLogName, InputIdentity);
         if (CollectCalls)
             CheckReplaceable(*Folder, texts::CallsLogName, InputIdentity);
+        if (CollectChanges)
+            CheckReplaceable(*Folder, texts::ChangesLogName, InputIdentity);
     }
 }
 
@@ -312,11 +314,36 @@ std::string Division::NameKey(std::string_view name) const {
     return CaseFolding ? CaseFolded(name) : std::string(name);
 }
 
-void Division::CreateOutputFile(const std::string &name) {
-    // A name made before, or on a file system that folds letter case one
-    // that differs only in case: the later program replaces the earlier;
-    // both names are told.
-    const auto [made, first] = CreatedNames.emplace(NameKey(name), OutputFileName);
+const HeldFolder *Division::FolderForFiles() {
+    if (!CurrentFolder.Valid || !Folder)
+        return Folder.get();
+    std::unique_ptr<HeldFolder> &held = SubFolders[CurrentFolder.Relative()];
+    if (!held)
+        held =
+            std::make_unique<HeldFolder>(HeldFolder::Below(*Folder, CurrentFolder.Parts, !DryRun));
+    return held.get();
+}
+
+void Division::TakeFolderMarker(std::string_view line) {
+    const std::string entry = LogEntryOf(line, LogEncoding);
+    if (entry.size() < line.size())
+        AppendLog(entry + FixedText(texts::CutMark, LogEncoding));
+    else
+        AppendLog(entry);
+    CurrentFolder = FolderOfMarker(line, LogEncoding);
+    if (!CurrentFolder.Valid) {
+        std::string text = Text(TextId::FolderMarkerRefused);
+        text.replace(text.find("%1"), 2, AsUtf8(entry, LogEncoding));
+        Host.FolderMarkerRefused(text);
+    }
+}
+
+void Division::CreateOutputFile(const std::string &name, const std::string &relative) {
+    // A name made before in its folder, or on a file system that folds
+    // letter case one that differs only in case: the later program replaces
+    // the earlier; both names are told.
+    const std::string key = NameKey(relative);
+    const auto [made, first] = CreatedNames.emplace(key, OutputFileName);
     if (!first) {
         for (const std::string *path : {&made->second, &OutputFileName})
             if (CreatedAgainNames.insert(*path).second)
@@ -325,11 +352,24 @@ void Division::CreateOutputFile(const std::string &name) {
     // Nothing is seen under the name until the program is complete. The
     // first file may have been begun already, for the lines before the
     // first program-number line.
+    // A file begun for the lines before the first program-number line is
+    // named in the folder it was begun in.
+    const HeldFolder *folder = FolderForFiles();
     if (!DryRun) {
         if (Output.Open())
             Output.Name(name, InputIdentity);
         else
-            Output.Begin(*Folder, name, InputIdentity);
+            Output.Begin(*folder, name, InputIdentity);
+    }
+    FileFolder = folder;
+    FileLeaf = name;
+    FileRelative = relative;
+    if (Changes) {
+        if (folder)
+            Changes->Folder(CurrentFolder.Valid ? CurrentFolder.Relative() : std::string(),
+                            *folder);
+        if (DryRun)
+            Changes->BeginDry(folder, name, key, relative);
     }
     Host.FileCreated(OutputFileName);
 }
@@ -352,6 +392,14 @@ void Division::WriteBesideTheOutput(const char *name, std::string_view bytes) co
     if (!Folder)
         opened.emplace(OutputFolder);
     WriteFileAtomically(Folder ? *Folder : *opened, name, bytes, IdentityOf(InputPathLoaded));
+}
+
+std::string Division::ChangesLogPath() const {
+    return OutputFolder + PathSeparator + texts::ChangesLogName;
+}
+
+void Division::WriteChangesLog(std::string_view bytes) const {
+    WriteBesideTheOutput(texts::ChangesLogName, bytes);
 }
 
 void Division::WriteListLog(std::string_view bytes) const {
@@ -416,6 +464,11 @@ RunEnd Division::Run(const RunRequest &request) {
     StopRequested = false;
     ProgramCount = 0;
     CallLines.clear();
+    ChangeLines.clear();
+    Changes.reset();
+    CurrentFolder = {};
+    SubFolders.clear();
+    FileFolder = nullptr;
     CreatedNames.clear();
     CreatedAgain.clear();
     CreatedAgainNames.clear();
@@ -439,6 +492,9 @@ RunEnd Division::Run(const RunRequest &request) {
             Run.Output.Discard();
             Run.Output.UsePool(nullptr);
             Run.Pool.reset();
+            Run.Changes.reset();
+            Run.FileFolder = nullptr;
+            Run.SubFolders.clear();
             Run.IsRunning = false;
             Run.Options = nullptr;
         }
@@ -493,6 +549,8 @@ RunEnd Division::Run(const RunRequest &request) {
         return EndAborted();
     if (!DryRun)
         HoldOutputFolder();
+    else if (CollectChanges && FolderExists(OutputFolder))
+        Folder = std::make_unique<HeldFolder>(OutputFolder); // read only: the old files
     return Scan();
 }
 
@@ -515,9 +573,18 @@ RunEnd Division::Scan() {
         Pool = std::make_unique<UnnamedFilePool>(*Folder);
         Output.UsePool(Pool.get());
     }
+    if (CollectChanges) {
+        Changes = std::make_unique<ChangeTracker>();
+        if (Folder)
+            Changes->Folder("", *Folder);
+    }
     ProgramWriter writer(Output);
     if (DryRun)
-        writer.DryRun = [this](std::string_view bytes) { Host.DryRunWrote(OutputFileName, bytes); };
+        writer.DryRun = [this](std::string_view bytes) {
+            Host.DryRunWrote(OutputFileName, bytes);
+            if (Changes)
+                Changes->AddDry(bytes);
+        };
     LineCursor cursor(Input, 0, true); // a long line in pieces: memory stays bounded
     cursor.BeforeRefill = [&] {
         BytesRead = cursor.BytesRead();
@@ -529,6 +596,13 @@ RunEnd Division::Scan() {
         if (Options->PercentAtEnd)
             writer.AddCopy("%\r\n");
         writer.Flush();
+        if (Changes) {
+            if (DryRun)
+                Changes->EndDry();
+            else if (FileFolder)
+                Changes->Written(*FileFolder, FileLeaf, NameKey(FileRelative), FileRelative,
+                                 Output);
+        }
         if (!DryRun)
             Output.Commit();
     };
@@ -559,7 +633,7 @@ RunEnd Division::Scan() {
         if (!leadInFailure) {
             try {
                 if (!Output.Open())
-                    Output.Start(*Folder);
+                    Output.Start(*FolderForFiles());
                 Output.Append(leadIn);
             } catch (const FileError &error) {
                 leadInFailure = error;
@@ -619,6 +693,19 @@ RunEnd Division::Scan() {
             const std::string_view line = rest.substr(0, glued);
             const bool lastPiece = glued == std::string_view::npos;
 
+            // A folder marker goes into no file; the programs after it go
+            // into its folder.
+            if (Options->Folders && IsFolderMarker(line)) {
+                if (!encodingSettled && hasHighByte(line)) {
+                    SettleEncoding(cursor);
+                    encodingSettled = true;
+                }
+                TakeFolderMarker(line);
+                if (lastPiece)
+                    break;
+                rest.remove_prefix(glued);
+                continue;
+            }
             // A program-number line: the lead letter, compared as one byte.
             if (!line.empty() && lead.size() == 1 && line.front() == lead.front()) {
                 // Its name and its log line need the input's encoding when it
@@ -633,7 +720,8 @@ RunEnd Division::Scan() {
                 else
                     AppendLog(entry);
                 if (calls)
-                    calls->BeginProgram(entry);
+                    calls->BeginProgram(entry,
+                                        CurrentFolder.Valid ? CurrentFolder.Shown : std::string());
                 if (filesBegun > 0) {
                     finishFile();
                     PauseAfterFile();
@@ -649,8 +737,10 @@ RunEnd Division::Scan() {
                     std::snprintf(suffix, sizeof suffix, "_%03d", filesBegun + 1);
                 const std::string name =
                     OutputFileNameFor(entry, LogEncoding, suffix, inputExtension);
-                OutputFileName = OutputFolder + PathSeparator + name;
-                CreateOutputFile(name);
+                const std::string relative =
+                    CurrentFolder.Valid ? CurrentFolder.Relative() + PathSeparator + name : name;
+                OutputFileName = OutputFolder + PathSeparator + relative;
+                CreateOutputFile(name, relative);
                 if (filesBegun == 0 && !leadIn.empty()) {
                     writer.AddCopy(leadIn);
                     leadIn.clear();
@@ -719,6 +809,8 @@ RunEnd Division::Scan() {
 
     if (calls)
         CallLines = CallReportLines(calls->Report(), LogEncoding);
+    if (Changes)
+        ChangeLines = Changes->Lines(LogEncoding, inputExtension, CaseFolding);
     Input.Clear();
     Host.InputChanged();
     Host.RunStateChanged(RunState::Completed);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,7 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/Changes.h"
 #include "engine/FileError.h"
+#include "engine/FolderMarker.h"
 #include "engine/InputText.h"
 #include "engine/RunHost.h"
 #include "engine/SafeFile.h"
@@ -88,6 +91,9 @@ public:
     // beside List.log, with List.log's care.
     void WriteCallsLog(std::string_view bytes) const;
     std::string CallsLogPath() const;
+    // The changes report (ChangeLines) as Changes.log, with List.log's care.
+    void WriteChangesLog(std::string_view bytes) const;
+    std::string ChangesLogPath() const;
 
     // The program-number lines the last run found (0: none).
     std::size_t ProgramsFound() const { return ProgramCount; }
@@ -109,7 +115,14 @@ public:
     // other end of a run, CallLines is empty.
     bool CollectCalls = false;
     std::vector<std::string> CallLines;
-    // When set, List.log (and, with CollectCalls, Calls.log) is to be
+    // When set, the run compares every program file it writes with the file
+    // of that name before the run, and a completed run leaves the report
+    // (ChangeTracker::Lines, in LogEncoding) in ChangeLines before it hands
+    // the log over; otherwise, and after any other end, it is empty.
+    bool CollectChanges = false;
+    std::vector<std::string> ChangeLines;
+    // When set, List.log (and, with CollectCalls, Calls.log, with
+    // CollectChanges, Changes.log) is to be
     // written after the run: the run looks at them before it writes its
     // first program, and a log that would be refused then ends it (FileError)
     // with nothing written.
@@ -143,7 +156,15 @@ private:
     // Opens the output folder for the run, clears what a killed run left
     // there and asks how it takes letter case.
     void HoldOutputFolder();
-    void CreateOutputFile(const std::string &name);
+    // Begins the file name in the current folder; relative is its name from
+    // the output folder.
+    void CreateOutputFile(const std::string &name, const std::string &relative);
+    // A folder marker line (the folders option on): logged, and the folder
+    // of the programs after it.
+    void TakeFolderMarker(std::string_view line);
+    // The folder the next file goes into, opened (and made, unless a dry
+    // run) when first needed; nullptr in a dry run that holds no folder.
+    const HeldFolder *FolderForFiles();
     void PauseAfterFile();
     void ReportAtEnd();
     RunEnd Scan();
@@ -177,8 +198,18 @@ private:
     OutputFile Output;                     // the file of the program being collected
     std::unique_ptr<HeldFolder> Folder;    // the output folder, held from the run on
     std::unique_ptr<UnnamedFilePool> Pool; // the output folder's, during a scan
-    FileIdentity InputIdentity;            // the input file, never written over
-    std::string InputPathLoaded;           // the input file as the run loaded it
+    // The folder of the last folder marker (none: the output folder), and
+    // every folder below the output folder the run opened, by its path.
+    MarkerFolder CurrentFolder;
+    std::map<std::string, std::unique_ptr<HeldFolder>> SubFolders;
+    std::unique_ptr<ChangeTracker> Changes; // while CollectChanges
+    // The file being collected: its folder, its name there, its name from
+    // the output folder.
+    const HeldFolder *FileFolder = nullptr;
+    std::string FileLeaf;
+    std::string FileRelative;
+    FileIdentity InputIdentity;  // the input file, never written over
+    std::string InputPathLoaded; // the input file as the run loaded it
     std::size_t ProgramCount = 0;
     // UTF-8 byte-order marks the scan took from the heads of lines: one at
     // the head of the first line, and those of the lines after it (the first

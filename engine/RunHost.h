@@ -134,6 +134,11 @@ public:
         (void)text;
     }
 
+    // A folder marker's path was refused (empty, or with an empty, "." or
+    // ".." part): the programs after it go into the output folder. text is
+    // the message for a person (UTF-8).
+    virtual void FolderMarkerRefused(const std::string &text) { (void)text; }
+
     // UTF-8 byte-order marks stood at the head of count lines (the first of
     // them line firstLine, from 1) and were taken as no part of them; the
     // mark an editor puts at the head of a UTF-8 text is not counted.

@@ -12,6 +12,9 @@ struct DivisionOptions {
     bool DropEmptyLines = false; // leave empty lines out
     bool NumberNames = false;    // add the file's sequence number to its name
     bool SplitGlued = false; // a program-number line glued after M30/M99/M02 ends the line there
+    // A line "&F=" PATH is a folder marker: it goes into no file, and the
+    // programs after it go into PATH below the output folder.
+    bool Folders = false;
     // The first character of a program-number line (UTF-8; compared as its
     // CP932 byte, so a character of two bytes matches no line).
     std::string LeadLetter;

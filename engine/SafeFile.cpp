@@ -194,6 +194,43 @@ HeldFolder HeldFolder::ByPath(std::string folder) {
     return held;
 }
 
+HeldFolder HeldFolder::Below(const HeldFolder &parent, const std::vector<std::string> &parts,
+                             bool create) {
+    HeldFolder held;
+    held.Shown = parent.Shown;
+    int fd = -1;
+    int at = parent.Descriptor();
+    for (const std::string &part : parts) {
+        held.Shown += part + PathSeparator;
+        const std::string name = (fd < 0 ? parent.Prefix : std::string()) + part;
+        int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create && ::mkdirat(at, name.c_str(), 0777) == 0)
+            next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = next < 0 ? (parent.OpenError() != 0 ? parent.OpenError() : errno) : 0;
+        // O_NOFOLLOW refuses a link (ENOTDIR or ELOOP): told as a link.
+        struct stat st {};
+        const bool link = next < 0 && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(st.st_mode);
+        if (fd >= 0)
+            ::close(fd);
+        if (next < 0) {
+            const std::string path = WithoutTrailingSeparator(held.Shown);
+            if (error == ENOENT && !create) {
+                held.Error = ENOENT;
+                held.Prefix = held.Shown;
+                return held;
+            }
+            throw FileError(WithPath(Text(TextId::CannotCreateFolder), path) +
+                                (link ? Text(TextId::IsSymbolicLink) : ""),
+                            path, link ? "a symbolic link" : std::strerror(error));
+        }
+        fd = next;
+        at = fd;
+    }
+    held.Fd = fd;
+    return held;
+}
+
 HeldFolder::HeldFolder(HeldFolder &&other) noexcept
     : Fd(other.Fd), Error(other.Error), Prefix(std::move(other.Prefix)),
       Shown(std::move(other.Shown)) {
@@ -474,6 +511,23 @@ void OutputFile::Append(const iovec *parts, int count) {
             left[first].iov_len -= done;
         }
     }
+}
+
+long long OutputFile::Size() const {
+    struct stat st {};
+    if (Fd < 0 || ::fstat(Fd, &st) != 0)
+        return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+int OutputFile::OpenForReading() const {
+    if (Fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (!Temporary.empty())
+        return ::openat(Where->Descriptor(), Temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return ::open(ProcPath(Fd).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 void OutputFile::Sync() {

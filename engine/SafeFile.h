@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <thread>
+#include <vector>
 
 namespace segmora {
 
@@ -44,6 +45,14 @@ public:
     explicit HeldFolder(const std::string &folder);
     // Not held: names are taken below folder (empty, or ending in "/").
     static HeldFolder ByPath(std::string folder);
+    // The folder parts (names, outermost first) below the held folder
+    // parent, opened a part at a time relative to the one before and never
+    // through a symbolic link; a missing part is made when create is set.
+    // FileError ("ディレクトリ %s を作成できません") when a part is a link or no
+    // folder, or cannot be made or opened; with create unset, a missing part
+    // gives a folder that is not held (OpenError ENOENT).
+    static HeldFolder Below(const HeldFolder &parent, const std::vector<std::string> &parts,
+                            bool create);
     HeldFolder(HeldFolder &&other) noexcept;
     HeldFolder &operator=(HeldFolder &&other) noexcept;
     HeldFolder(const HeldFolder &) = delete;
@@ -168,6 +177,11 @@ public:
 
     bool Open() const { return Fd >= 0; }
     const std::string &Path() const { return Target; }
+    // The size of the bytes written so far; -1 when no file is open.
+    long long Size() const;
+    // The file begun, opened again for reading (its bytes so far); -1 and
+    // errno when that cannot be done. The caller closes it.
+    int OpenForReading() const;
 
     // Files are taken from pool when they are made in its folder (nullptr:
     // none); the pool must stay while it is set.

@@ -27,4 +27,16 @@ inline constexpr const char *CallsLogName = "Calls.log";
 // Put where a line logged is cut short.
 inline constexpr const char *CutMark = "…";
 
+// The changes report: how each program file the run wrote compares with the
+// file of that name before the run (new, other bytes, the same bytes), then
+// the program files in the folders written to that the run did not write.
+// Each line is a kind word and a file name relative to the output folder,
+// so that a shop can search for the words. Its file beside List.log.
+inline constexpr const char *ChangesHeader = "----- 変更 -----";
+inline constexpr const char *ChangeNew = "新規 ";
+inline constexpr const char *ChangeChanged = "変更 ";
+inline constexpr const char *ChangeSame = "同一 ";
+inline constexpr const char *NotWrittenHeader = "----- この分割にないファイル -----";
+inline constexpr const char *ChangesLogName = "Changes.log";
+
 } // namespace segmora::texts

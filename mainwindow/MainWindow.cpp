@@ -111,8 +111,11 @@ void MainWindow::buildMenu() {
     dropEmptyLinesAction =
         menuItem(optionsMenu, "dropEmptyLinesAction", Text(TextId::DropEmptyLines));
     splitGluedAction = menuItem(optionsMenu, "splitGluedAction", Text(TextId::SplitGlued));
+    // The item shows its text as it stands: its "&" is no mnemonic.
+    foldersAction = menuItem(optionsMenu, "foldersAction", Text(TextId::Folders));
+    foldersAction->setText(uiText(TextId::Folders).replace(QLatin1Char('&'), QStringLiteral("&&")));
     for (QAction *item : {percentAtHeadAction, percentAtEndAction, dropEmptyLinesAction,
-                          numberNamesAction, splitGluedAction})
+                          numberNamesAction, splitGluedAction, foldersAction})
         item->setCheckable(true);
     // A checkable item has flipped its own check mark when it triggers; the
     // option takes its new value from it.
@@ -121,7 +124,8 @@ void MainWindow::buildMenu() {
           std::pair{percentAtEndAction, &DivisionOptions::PercentAtEnd},
           std::pair{dropEmptyLinesAction, &DivisionOptions::DropEmptyLines},
           std::pair{numberNamesAction, &DivisionOptions::NumberNames},
-          std::pair{splitGluedAction, &DivisionOptions::SplitGlued}})
+          std::pair{splitGluedAction, &DivisionOptions::SplitGlued},
+          std::pair{foldersAction, &DivisionOptions::Folders}})
         connect(item, &QAction::triggered, this, [this, item, option] { setOption(option, item); });
 
     settingsMenu = bar->addMenu(uiText(TextId::SettingsMenu));
@@ -216,6 +220,8 @@ void MainWindow::buildControls() {
     inputView->setInput(&divisionRun.Input);
     // The viewer shows every run's sub-program calls on a page of its own.
     divisionRun.CollectCalls = true;
+    // ... and how the files it wrote compare with those before it.
+    divisionRun.CollectChanges = true;
 
     // The log: a line view, so that a run of many programs adds its lines
     // at no cost; Tab moves on to the next control.
@@ -273,6 +279,7 @@ void MainWindow::loadSettingsAndArguments(const QStringList &arguments) {
     dropEmptyLinesAction->setChecked(settings.Division.DropEmptyLines);
     numberNamesAction->setChecked(settings.Division.NumberNames);
     splitGluedAction->setChecked(settings.Division.SplitGlued);
+    foldersAction->setChecked(settings.Division.Folders);
     runOptions = settings.Division;
     runOptions.LeadLetter = toNative(leadLetterEdit->text());
 

@@ -136,6 +136,7 @@ private:
     QAction *optionsSeparator = nullptr;
     QAction *dropEmptyLinesAction = nullptr;
     QAction *splitGluedAction = nullptr;
+    QAction *foldersAction = nullptr;
     QAction *fileTypesAction = nullptr;
     QAction *desktopShortcutAction = nullptr;
     QAction *homePageAction = nullptr;

@@ -323,6 +323,7 @@ void ForEachKey(Fields &fields, Position &position, Visit &&visit) {
     visit(MainSection, "OP4", fields.Division.NumberNames);
     visit(MainSection, "OP5", fields.Division.SplitGlued);
     visit(MainSection, "Language", fields.Language);
+    visit(MainSection, "OP6", fields.Division.Folders);
     visit(ViewSection, "Left", fields.ViewerLeft);
     visit(ViewSection, "Top", fields.ViewerTop);
     visit(ViewSection, "Width", fields.ViewerWidth);

@@ -31,7 +31,7 @@ struct SettingsFields {
     // Default: the user's home folder.
     std::string ChosenOutputFolder;
     // The division options: Main/OP1 PercentAtHead, OP2 PercentAtEnd, OP3
-    // DropEmptyLines, OP4 NumberNames, OP5 SplitGlued (each 0 or 1);
+    // DropEmptyLines, OP4 NumberNames, OP5 SplitGlued, OP6 Folders (each 0 or 1);
     // Main/oChg LeadLetter, the lead letter field's first text (default
     // "O"); Main/InvTime PauseSeconds.
     DivisionOptions Division;

@@ -123,6 +123,8 @@ void ResultViewer::buildControls() {
     logDataPage = makePage("logDataPage", "logDataView", Text(TextId::LogDataPage), logDataView);
     callsPage = makePage("callsPage", "callsView", Text(TextId::CallsPage), callsView);
     callsView->setReadOnly(true);
+    changesPage = makePage("changesPage", "changesView", Text(TextId::ChangesPage), changesView);
+    changesView->setReadOnly(true);
 
     orderGroup = new QGroupBox(this);
     orderGroup->setObjectName(QStringLiteral("orderGroup"));
@@ -240,6 +242,7 @@ void ResultViewer::handOff(const std::vector<std::string> &log, TextEncoding enc
     setPageText(logDataView, text);
     // A report of an earlier run never stands beside this log.
     setPageText(callsView, QString());
+    setPageText(changesView, QString());
 
     divisionOrder =
         handedLines.size() > 2 ? handedLines.mid(1, handedLines.size() - 2) : QStringList();
@@ -260,6 +263,14 @@ void ResultViewer::showCalls(const std::vector<std::string> &lines, TextEncoding
     setPageText(callsView, joinLines(text));
 }
 
+void ResultViewer::showChanges(const std::vector<std::string> &lines, TextEncoding encoding) {
+    QStringList text;
+    text.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string &bytes : lines)
+        text.append(fromInputBytes(bytes, encoding));
+    setPageText(changesView, joinLines(text));
+}
+
 void ResultViewer::setPageText(QPlainTextEdit *view, const QString &text) {
     if (view->parentWidget() == pages->currentWidget()) {
         waitingText.remove(view);
@@ -271,7 +282,7 @@ void ResultViewer::setPageText(QPlainTextEdit *view, const QString &text) {
 }
 
 void ResultViewer::fillShownPage() {
-    for (QPlainTextEdit *view : {logDataView, callsView})
+    for (QPlainTextEdit *view : {logDataView, callsView, changesView})
         if (view->parentWidget() == pages->currentWidget() && waitingText.contains(view))
             view->setPlainText(waitingText.take(view));
 }
@@ -376,6 +387,7 @@ void ResultViewer::applyStoredGeometry() {
     dividedDataView->setFont(font);
     logDataView->setFont(font);
     callsView->setFont(font);
+    changesView->setFont(font);
     divisionOrderButton->setChecked(true); // the first page keeps its text
     pages->setCurrentWidget(dividedDataPage);
 }
@@ -480,7 +492,9 @@ void ResultViewer::saveLog() {
 }
 
 QPlainTextEdit *ResultViewer::printedView() const {
-    return pages->currentWidget() == callsPage ? callsView : dividedDataView;
+    if (pages->currentWidget() == callsPage)
+        return callsView;
+    return pages->currentWidget() == changesPage ? changesView : dividedDataView;
 }
 
 void ResultViewer::printLog() {

@@ -76,6 +76,9 @@ public:
     // normally), and the page shows nothing. Called after handOff, which
     // empties the page.
     void showCalls(const std::vector<std::string> &lines, TextEncoding encoding);
+    // The run's changes report (lines in encoding) onto the fourth page, as
+    // showCalls does for the calls.
+    void showChanges(const std::vector<std::string> &lines, TextEncoding encoding);
 
     // The lines of a page's text; a final line break ends the last line.
     static QStringList pageLines(const QString &text);
@@ -123,7 +126,8 @@ private:
     void storeGeometry();
     void showOrder(LogOrder order);
     void saveLog();
-    // Prints the calls page when it is on top, the first page otherwise.
+    // Prints the calls or changes page when it is on top, the first page
+    // otherwise.
     void printLog();
     void setUpPrinter();
     void goBack();
@@ -136,9 +140,11 @@ private:
     QWidget *dividedDataPage = nullptr;
     QWidget *logDataPage = nullptr;
     QWidget *callsPage = nullptr;
+    QWidget *changesPage = nullptr;
     QPlainTextEdit *dividedDataView = nullptr;
     QPlainTextEdit *logDataView = nullptr;
     QPlainTextEdit *callsView = nullptr;
+    QPlainTextEdit *changesView = nullptr;
     QGroupBox *orderGroup = nullptr;
     QToolButton *sortAscendingButton = nullptr;
     QToolButton *divisionOrderButton = nullptr;
@@ -161,8 +167,8 @@ private:
     // The entries in the second list's order: whole lines, ignoring case, in
     // the user's locale; equal entries in the order they came.
     static QStringList sortedEntries(QStringList entries);
-    // The page Print prints: the calls page when it is on top, the first
-    // page otherwise.
+    // The page Print prints: the calls or changes page when it is on top,
+    // the first page otherwise.
     QPlainTextEdit *printedView() const;
     std::string pageBytes(const QStringList &lines, int *unmapped, int *firstUnmappedLine);
 

@@ -1201,5 +1201,142 @@ TEST_F(DivisionTest, DryRunNamesFilesButWritesNothing) {
     EXPECT_FALSE(fs::exists(Folder.Path / "new"));
 }
 
+// Every file below folder, by its path from there.
+Files FilesBelow(const fs::path &folder) {
+    Files files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadBytes(entry.path());
+    return files;
+}
+
+// Folder markers: with the option on, "&F=" PATH sends the programs after it
+// into PATH below the output folder and goes into no file; a path that
+// could leave the folder is refused with a warning.
+TEST_F(DivisionTest, FolderMarkersSendProgramsIntoFolders) {
+    struct Case {
+        const char *Name;
+        bool Folders;
+        std::string Input;
+        Files Expected;
+        size_t Refused; // warnings
+    };
+    const std::vector<Case> cases = {
+        {"off by default",
+         false,
+         CrLf({"&F=A", "O1", "M30"}),
+         {{"O1.NC", CrLf({"&F=A", "O1", "M30"})}},
+         0},
+        {"at the head",
+         true,
+         CrLf({"  &F=JOB1", "O1", "M30"}),
+         {{"JOB1/O1.NC", CrLf({"O1", "M30"})}},
+         0},
+        {"between programs",
+         true,
+         CrLf({"O1", "M30", "&F=/A/B/", "O2", "M30"}),
+         {{"O1.NC", CrLf({"O1", "M30"})}, {"A/B/O2.NC", CrLf({"O2", "M30"})}},
+         0},
+        {"repeated",
+         true,
+         CrLf({"O1", "&F=A", "O1", "&F=B", "O2", "&F=A", "O3"}),
+         {{"O1.NC", CrLf({"O1"})},
+          {"A/O1.NC", CrLf({"O1"})},
+          {"B/O2.NC", CrLf({"O2"})},
+          {"A/O3.NC", CrLf({"O3"})}},
+         0},
+        {"dot dot", true, CrLf({"&F=..", "O1"}), {{"O1.NC", CrLf({"O1"})}}, 1},
+        {"absolute climbing", true, CrLf({"&F=/../../x/", "O1"}), {{"O1.NC", CrLf({"O1"})}}, 1},
+        {"empty and dot parts",
+         true,
+         CrLf({"&F=A//B", "O1", "&F=./A", "O2", "&F=", "O3"}),
+         {{"O1.NC", CrLf({"O1"})}, {"O2.NC", CrLf({"O2"})}, {"O3.NC", CrLf({"O3"})}},
+         3},
+        {"refused after a good one",
+         true,
+         CrLf({"&F=A", "O1", "&F=A/..", "O2"}),
+         {{"A/O1.NC", CrLf({"O1"})}, {"O2.NC", CrLf({"O2"})}},
+         1},
+        // A NUL ends the text, so no line holds one; "\\" and ":" are name
+        // characters here, as in a program's name.
+        {"other characters", true, CrLf({"&F=A\\B:C", "O1"}), {{"A\\B:C/O1.NC", CrLf({"O1"})}}, 0},
+    };
+    struct Warnings : FakeHost {
+        size_t Refused = 0;
+        void FolderMarkerRefused(const std::string &) override { ++Refused; }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Folder.Path / "out");
+        fs::create_directory(Folder.Path / "out");
+        Warnings host;
+        host.Options.LeadLetter = "O";
+        host.Options.Folders = c.Folders;
+        Division run{host};
+        WriteBytes(Input, c.Input);
+        ASSERT_EQ(
+            run.Run(RunRequest{Input.string(), (Folder.Path / "out").string(), &host.Options}),
+            RunEnd::Completed);
+        EXPECT_EQ(FilesBelow(Folder.Path / "out"), c.Expected);
+        EXPECT_EQ(host.Refused, c.Refused);
+        EXPECT_TRUE(host.CreatedAgain.empty()) << "names repeat only within a folder";
+        if (c.Folders) { // the log shows every marker where it stands
+            EXPECT_EQ(std::count_if(host.Log.begin(), host.Log.end(),
+                                    [](const std::string &l) { return l.rfind("&F=", 0) == 0; }),
+                      std::count(c.Input.begin(), c.Input.end(), '&'));
+        }
+    }
+}
+
+// A folder of a marker is never reached through a symbolic link: the run
+// stops there, and nothing is written where the link points.
+TEST_F(DivisionTest, AFolderMarkerNeverFollowsALink) {
+    fs::create_directory(Folder.Path / "elsewhere");
+    fs::create_directory_symlink(Folder.Path / "elsewhere", Folder.Path / "out" / "LINK");
+    Host.Options.Folders = true;
+    for (const char *marker : {"&F=LINK", "&F=LINK/SUB"}) {
+        SCOPED_TRACE(marker);
+        EXPECT_THROW(RunOn(CrLf({marker, "O1", "M30"})), FileError);
+        EXPECT_TRUE(fs::is_empty(Folder.Path / "elsewhere"));
+    }
+}
+
+// The changes report compares every file written with the file there
+// before the run, in a real run and in a dry run alike, and lists the
+// program files the run did not write.
+TEST_F(DivisionTest, ChangesReportTellsNewChangedSameAndNotWritten) {
+    const fs::path out = Folder.Path / "out";
+    Host.Options.Folders = true;
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        fs::remove_all(out);
+        fs::create_directories(out / "J");
+        WriteBytes(out / "O1.NC", CrLf({"O1", "M30"})); // the same bytes
+        WriteBytes(out / "O2.NC", CrLf({"O2", "M31"})); // same size, other bytes
+        WriteBytes(out / "J" / "O3.NC", CrLf({"O3"}));  // other size
+        WriteBytes(out / "O9.nc", "old");               // not written
+        WriteBytes(out / "J" / "O8.NC", "old");         // not written, in a folder
+        for (const char *other : {"List.log", "Calls.log", ".O7.NC", "O6.TXT"})
+            WriteBytes(out / other, "x");
+        const Files before = FilesBelow(out);
+        Run.DryRun = dryRun;
+        Run.CollectChanges = true;
+        ASSERT_EQ(RunOn(CrLf({"O1", "M30", "O2", "M30", "&F=J", "O3", "M30", "O4", "M30"})),
+                  RunEnd::Completed);
+        EXPECT_EQ(Run.ChangeLines,
+                  (std::vector<std::string>{
+                      ToCp932("----- 変更 -----"), ToCp932("新規 J/O4.NC"), ToCp932("変更 O2.NC"),
+                      ToCp932("変更 J/O3.NC"), ToCp932("同一 O1.NC"),
+                      ToCp932("----- この分割にないファイル -----"), "O9.nc", "J/O8.NC"}));
+        if (dryRun)
+            EXPECT_EQ(FilesBelow(out), before);
+        else
+            EXPECT_EQ(FilesBelow(out)["J/O4.NC"], CrLf({"O4", "M30"}));
+    }
+    Run.CollectChanges = false;
+    ASSERT_EQ(RunOn(CrLf({"O1"})), RunEnd::Completed);
+    EXPECT_TRUE(Run.ChangeLines.empty());
+}
+
 } // namespace
 } // namespace segmora

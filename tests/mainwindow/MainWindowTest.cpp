@@ -291,7 +291,8 @@ private slots:
                          QStringLiteral("numberNamesAction=") + U(Text(TextId::NumberNames)),
                          QStringLiteral("optionsSeparator="),
                          QStringLiteral("dropEmptyLinesAction=") + U(Text(TextId::DropEmptyLines)),
-                         QStringLiteral("splitGluedAction=") + U(Text(TextId::SplitGlued))}));
+                         QStringLiteral("splitGluedAction=") + U(Text(TextId::SplitGlued)),
+                         QStringLiteral("foldersAction=&&F=") + U("のフォルダに分ける")}));
         QCOMPARE(names(f.menu("settingsMenu")),
                  QStringList({QStringLiteral("fileTypesAction=") + U(Text(TextId::FileTypesItem)),
                               QStringLiteral("desktopShortcutAction=") +

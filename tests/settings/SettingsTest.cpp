@@ -188,6 +188,7 @@ TEST_F(SettingsFile, ReadsLooseSpellingAndRewritesInPlaceKeepingUnknownLines) {
                                        "OP3=0\n"
                                        "OP4=0\n"
                                        "OP5=0\n"
+                                       "OP6=0\n"
                                        "[Extra]\n"
                                        "Foo=bar\n"
                                        "[SETTING]\n"

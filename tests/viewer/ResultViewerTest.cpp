@@ -203,6 +203,7 @@ private slots:
     void copyMenu();
     void callsPage_data();
     void callsPage();
+    void changesPage();
     void handOffEmptiesCallsPage();
     void printPageOnTop_data();
     void printPageOnTop();
@@ -1056,7 +1057,7 @@ void ResultViewerTest::callsPage() {
     // The page takes its text when it is brought on top.
     f.Child<QTabWidget>("pages")->setCurrentWidget(f.Child<QWidget>("callsPage"));
 
-    QCOMPARE(f.Child<QTabWidget>("pages")->count(), 3);
+    QCOMPARE(f.Child<QTabWidget>("pages")->count(), 4);
     QCOMPARE(f.Child<QTabWidget>("pages")->widget(2), f.Child<QWidget>("callsPage"));
     QCOMPARE(f.Child<QTabWidget>("pages")->tabText(2), U("呼出し"));
     QCOMPARE(f.Child<QPlainTextEdit>("callsView")->parentWidget(), f.Child<QWidget>("callsPage"));
@@ -1071,6 +1072,26 @@ void ResultViewerTest::callsPage() {
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
     QCOMPARE(f.Child<QTabWidget>("pages")->currentWidget(), f.Child<QWidget>("dividedDataPage"));
     QCOMPARE(ResultViewer::pageLines(f.Child<QPlainTextEdit>("callsView")->toPlainText()), report);
+}
+
+// The changes report gets the fourth page, "変更", which takes its text when
+// first shown, as the calls page does; a new hand-off empties it.
+void ResultViewerTest::changesPage() {
+    Fixture f;
+    const QStringList report = {U("----- 変更 -----"), U("新規 JOB1/O4.NC"), U("同一 O1.NC"),
+                                U("----- この分割にないファイル -----"), U("O3.NC")};
+    f.View->handOff(RunLog({U("O1")}));
+    f.View->showChanges(CallLines(report, TextEncoding::Cp932), TextEncoding::Cp932);
+    auto *pages = f.Child<QTabWidget>("pages");
+    QCOMPARE(pages->widget(3), f.Child<QWidget>("changesPage"));
+    QCOMPARE(pages->tabText(3), U("変更"));
+    auto *view = f.Child<QPlainTextEdit>("changesView");
+    QVERIFY(view->isReadOnly());
+    QVERIFY(view->toPlainText().isEmpty()); // not laid out until shown
+    pages->setCurrentWidget(f.Child<QWidget>("changesPage"));
+    QCOMPARE(ResultViewer::pageLines(view->toPlainText()), report);
+    f.View->handOff(RunLog({U("O2")}));
+    QVERIFY(view->toPlainText().isEmpty());
 }
 
 void ResultViewerTest::handOffEmptiesCallsPage() {

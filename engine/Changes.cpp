@@ -1,0 +1,244 @@
+#include "engine/Changes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/Cp932.h"
+#include "engine/Texts.h"
+
+namespace segmora {
+namespace {
+
+constexpr size_t Chunk = 64 * 1024;
+// Bytes of a dry run's first file kept until its name is known.
+constexpr size_t PendingKept = 1 << 20;
+
+// The old file at name in folder, opened for reading when it is a regular
+// file (never through a link), with its size; -1 when there is none.
+int OpenOld(const HeldFolder &folder, const std::string &name, std::uint64_t &size) {
+    if (!folder.Held())
+        return -1;
+    const int fd = ::openat(folder.Descriptor(), folder.At(name).c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+// Reads length bytes at offset; false when fewer are there.
+bool ReadAt(int fd, char *into, size_t length, std::uint64_t offset) {
+    while (length > 0) {
+        const ssize_t got = ::pread(fd, into, length, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        length -= static_cast<size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+// Whether two files of size bytes hold the same bytes.
+bool SameBytes(int a, int b, std::uint64_t size) {
+    const auto left = std::make_unique_for_overwrite<char[]>(Chunk);
+    const auto right = std::make_unique_for_overwrite<char[]>(Chunk);
+    for (std::uint64_t at = 0; at < size; at += Chunk) {
+        const size_t n = static_cast<size_t>(std::min<std::uint64_t>(Chunk, size - at));
+        if (!ReadAt(a, left.get(), n, at) || !ReadAt(b, right.get(), n, at) ||
+            std::memcmp(left.get(), right.get(), n) != 0)
+            return false;
+    }
+    return true;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+} // namespace
+
+ChangeTracker::~ChangeTracker() {
+    if (OldFd >= 0)
+        ::close(OldFd);
+}
+
+void ChangeTracker::Record(const std::string &key, const std::string &relative, Change change) {
+    const auto [at, first] = ByKey.emplace(key, Entries.size());
+    if (first)
+        Entries.push_back({relative, change});
+    else
+        Entries[at->second] = {relative, change};
+}
+
+void ChangeTracker::Written(const HeldFolder &folder, const std::string &name,
+                            const std::string &key, const std::string &relative,
+                            const OutputFile &file) {
+    // The name holds a file this run wrote: only one the earlier program
+    // left as it was still holds the old bytes.
+    if (const auto seen = ByKey.find(key);
+        seen != ByKey.end() && Entries[seen->second].Kind != Change::Same) {
+        Record(key, relative, Entries[seen->second].Kind);
+        return;
+    }
+    std::uint64_t oldSize = 0;
+    const int old = OpenOld(folder, name, oldSize);
+    if (old < 0) {
+        Record(key, relative, Change::New);
+        return;
+    }
+    Change change = Change::Changed;
+    if (file.Size() >= 0 && static_cast<std::uint64_t>(file.Size()) == oldSize) {
+        const int written = file.OpenForReading();
+        if (written >= 0) {
+            if (SameBytes(old, written, oldSize))
+                change = Change::Same;
+            ::close(written);
+        }
+    }
+    ::close(old);
+    Record(key, relative, change);
+}
+
+void ChangeTracker::BeginDry(const HeldFolder *folder, const std::string &name,
+                             const std::string &key, const std::string &relative) {
+    if (DryOpen)
+        EndDry();
+    DryOpen = true;
+    DryKey = key;
+    DryRelative = relative;
+    Offset = 0;
+    Agrees = true;
+    OldSize = 0;
+    // A name this run wrote before holds no old bytes any more (see Written).
+    const auto seen = ByKey.find(key);
+    if (seen == ByKey.end() || Entries[seen->second].Kind == Change::Same)
+        OldFd = folder ? OpenOld(*folder, name, OldSize) : -1;
+    const std::string pending = std::move(Pending);
+    Pending.clear();
+    AddDry(pending);
+    if (PendingTooLong)
+        Agrees = false;
+    PendingTooLong = false;
+}
+
+void ChangeTracker::AddDry(std::string_view bytes) {
+    if (!DryOpen) {
+        if (Pending.size() + bytes.size() <= PendingKept)
+            Pending += bytes;
+        else
+            PendingTooLong = true;
+        return;
+    }
+    if (Agrees && OldFd >= 0) {
+        if (Offset + bytes.size() > OldSize) {
+            Agrees = false;
+        } else {
+            const auto old = std::make_unique_for_overwrite<char[]>(Chunk);
+            for (size_t done = 0; Agrees && done < bytes.size(); done += Chunk) {
+                const size_t n = std::min(Chunk, bytes.size() - done);
+                Agrees = ReadAt(OldFd, old.get(), n, Offset + done) &&
+                         std::memcmp(old.get(), bytes.data() + done, n) == 0;
+            }
+        }
+    }
+    Offset += bytes.size();
+}
+
+void ChangeTracker::EndDry() {
+    if (!DryOpen)
+        return;
+    DryOpen = false;
+    Change change = Change::New;
+    if (const auto seen = ByKey.find(DryKey);
+        seen != ByKey.end() && Entries[seen->second].Kind != Change::Same)
+        change = Entries[seen->second].Kind;
+    else if (OldFd >= 0)
+        change = Agrees && Offset == OldSize ? Change::Same : Change::Changed;
+    if (OldFd >= 0)
+        ::close(OldFd);
+    OldFd = -1;
+    Record(DryKey, DryRelative, change);
+}
+
+void ChangeTracker::Folder(const std::string &relative, const HeldFolder &folder) {
+    for (const auto &[known, held] : Folders)
+        if (known == relative)
+            return;
+    Folders.emplace_back(relative, &folder);
+}
+
+std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string_view extension,
+                                              bool caseFolding) const {
+    const auto inEncoding = [encoding](const std::string &utf8) {
+        return encoding == TextEncoding::Utf8 ? utf8 : ToCp932(utf8);
+    };
+    std::vector<std::string> lines;
+    lines.push_back(FixedText(texts::ChangesHeader, encoding));
+    for (const Change kind : {Change::New, Change::Changed, Change::Same}) {
+        const std::string word = FixedText(kind == Change::New       ? texts::ChangeNew
+                                           : kind == Change::Changed ? texts::ChangeChanged
+                                                                     : texts::ChangeSame,
+                                           encoding);
+        for (const Entry &entry : Entries)
+            if (entry.Kind == kind)
+                lines.push_back(word + inEncoding(entry.Relative));
+    }
+    lines.push_back(FixedText(texts::NotWrittenHeader, encoding));
+    const std::string wantedExtension = Lower(extension);
+    for (const auto &[relative, folder] : Folders) {
+        if (!folder->Held())
+            continue;
+        const int fd = ::openat(folder->Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            continue;
+        }
+        std::vector<std::string> names;
+        while (const dirent *item = ::readdir(dir)) {
+            const std::string name = item->d_name;
+            if (name.empty() || name.front() == '.' || name == texts::ListLogName ||
+                name == texts::CallsLogName || name == texts::ChangesLogName)
+                continue;
+            const size_t dot = name.rfind('.');
+            const std::string_view nameExtension =
+                dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot);
+            if (Lower(nameExtension) != wantedExtension)
+                continue;
+            struct stat st {};
+            if (::fstatat(folder->Descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue;
+            const std::string shown = relative.empty() ? name : relative + "/" + name;
+            if (ByKey.count(caseFolding ? Lower(shown) : shown) == 0)
+                names.push_back(shown);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const std::string &name : names)
+            lines.push_back(inEncoding(name));
+    }
+    return lines;
+}
+
+} // namespace segmora

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/SafeFile.h"
+#include "engine/TextEncoding.h"
+
+namespace segmora {
+
+// How a program file a run wrote compares with the file of that name in the
+// output folder before the run.
+enum class Change {
+    New,     // no file of that name
+    Changed, // a file of that name with other bytes
+    Same,    // the same bytes
+};
+
+// Collects the changes report of a run, file by file, as the run writes
+// them. The old file is looked at in its folder, never through a link, and
+// read only when its size is the new file's (a dry run, which has no new
+// file, reads it alongside the bytes the run would write, while they agree).
+class ChangeTracker {
+public:
+    // A name written again in one run compares its last program with the
+    // file before the run as far as that is still known: a name new before
+    // stays new, and one the earlier program changed stays changed.
+    //
+    // A file the run is about to give its name: name in folder, shown (and
+    // keyed, so that a name written twice is one entry) as relative, the
+    // name from the output folder. Looked at before the new file replaces
+    // the old one.
+    void Written(const HeldFolder &folder, const std::string &name, const std::string &key,
+                 const std::string &relative, const OutputFile &file);
+
+    // A dry run: the file the bytes after this go to; its old file is
+    // opened now (a folder not held has none).
+    void BeginDry(const HeldFolder *folder, const std::string &name, const std::string &key,
+                  const std::string &relative);
+    // Bytes the dry run would write to the file begun (before BeginDry: to
+    // the first file, whose name comes later).
+    void AddDry(std::string_view bytes);
+    // The file begun is complete.
+    void EndDry();
+
+    // A folder the run wrote to, relative ("" for the output folder): its
+    // program files that the run did not write are listed at the end.
+    void Folder(const std::string &relative, const HeldFolder &folder);
+
+    // The report (lines in encoding): "----- 変更 -----", a line a file
+    // written ("新規 "/"変更 "/"同一 " and its relative name), new ones
+    // first, then changed, then the same, each in the order written; then
+    // "----- この分割にないファイル -----" and the program files (extension, in
+    // any letter case; List.log, Calls.log, Changes.log and hidden files
+    // left out) in the folders written to that the run did not write.
+    // caseFolding: the keys were made with letter case folded.
+    std::vector<std::string> Lines(TextEncoding encoding, std::string_view extension,
+                                   bool caseFolding) const;
+
+    ~ChangeTracker();
+
+private:
+    void Record(const std::string &key, const std::string &relative, Change change);
+    struct Entry {
+        std::string Relative;
+        Change Kind;
+    };
+    std::vector<Entry> Entries;
+    std::unordered_map<std::string, size_t> ByKey;
+    std::vector<std::pair<std::string, const HeldFolder *>> Folders;
+
+    // The dry run's file in progress.
+    bool DryOpen = false;
+    int OldFd = -1;            // its old file, or -1
+    std::uint64_t OldSize = 0; // that file's size
+    std::uint64_t Offset = 0;  // bytes of the new file so far
+    bool Agrees = true;        // the bytes so far are the old file's
+    std::string DryKey, DryRelative;
+    std::string Pending;         // bytes before the first BeginDry
+    bool PendingTooLong = false; // more than kept: compared by size only
+};
+
+} // namespace segmora
