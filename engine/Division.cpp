@@ -157,6 +157,10 @@ std::vector<std::string> LogEntries(const std::vector<std::string> &log) {
 }
 
 void Division::AppendLog(std::string line) {
+    if (!KeepsLog) {
+        Host.LogAppended(line, LogEncoding);
+        return;
+    }
     Log.push_back(std::move(line));
     Host.LogAppended(Log.back(), LogEncoding);
 }
@@ -294,10 +298,12 @@ void Division::HoldOutputFolder() {
     // the run, List.log and Calls.log included, is made relative to it.
     Folder = std::make_unique<HeldFolder>(OutputFolder);
     CaseFolding = false;
+    CreatedNames.Clear(false);
     if (!Folder->Held())
         return; // told with the first file that cannot be made there
     RemoveLeftovers(*Folder);
     CaseFolding = FoldsCase(*Folder);
+    CreatedNames.Clear(CaseFolding);
     if (WritesLogFiles) {
         CheckReplaceable(*Folder, texts::ListLogName, InputIdentity);
         if (CollectCalls)
@@ -305,17 +311,14 @@ void Division::HoldOutputFolder() {
     }
 }
 
-std::string Division::NameKey(std::string_view name) const {
-    return CaseFolding ? CaseFolded(name) : std::string(name);
-}
-
 void Division::CreateOutputFile(const std::string &name) {
     // A name made before, or on a file system that folds letter case one
     // that differs only in case: the later program replaces the earlier;
     // both names are told.
-    const auto [made, first] = CreatedNames.emplace(NameKey(name), OutputFileName);
-    if (!first) {
-        for (const std::string *path : {&made->second, &OutputFileName})
+    if (const std::string_view made = CreatedNames.Add(name); !made.empty()) {
+        const std::string firstPath = OutputFolder + PathSeparator + std::string(made);
+        for (const std::string *path :
+             {&firstPath, static_cast<const std::string *>(&OutputFileName)})
             if (CreatedAgainNames.insert(*path).second)
                 CreatedAgain.push_back(*path);
     }
@@ -341,7 +344,7 @@ std::string Division::CallsLogPath() const {
 
 void Division::WriteBesideTheOutput(const char *name, std::string_view bytes) const {
     const std::string path = OutputFolder + PathSeparator + name;
-    if (CreatedNames.count(NameKey(name)) != 0)
+    if (CreatedNames.Contains(name))
         throw FileError(WithPath(texts::CannotCreate, path) + texts::IsProgramFile, path,
                         "a program of this run was written there");
     // The folder the run held; a run that held none (a dry run) opens it now.
@@ -396,7 +399,7 @@ RunEnd Division::Run(const RunRequest &request) {
     StopRequested = false;
     ProgramCount = 0;
     CallLines.clear();
-    CreatedNames.clear();
+    CreatedNames.Clear(CaseFolding);
     CreatedAgain.clear();
     CreatedAgainNames.clear();
     Folder.reset();
@@ -495,12 +498,27 @@ RunEnd Division::Scan() {
         writer.Flush();
         Host.Pump(); // at least once a piece, whatever the lines' lengths
     };
+    // A complete file is named and closed on the pool's thread while the
+    // next program is written. Whether that worked is asked before the run
+    // tells anything that comes after: before the next program-number line
+    // is logged, before an abort takes effect, before the run completes. So
+    // a failure to name a file is told where it always was, between the log
+    // lines of the two programs after it, and the file begun meanwhile is
+    // dropped unnamed. A file followed by a pause is in place before it.
     const auto finishFile = [&] {
         if (Options->PercentAtEnd)
             writer.AddCopy("%\r\n");
         writer.Flush();
-        if (!DryRun)
+        if (DryRun)
+            return;
+        if (Options->PauseSeconds > 0)
             Output.Commit();
+        else
+            Pool->Finish(Output);
+    };
+    const auto settleNamed = [&] {
+        if (Pool)
+            Pool->Settle();
     };
 
     // No line holds a line-break byte, so the line-end repair has nothing to
@@ -597,6 +615,7 @@ RunEnd Division::Scan() {
                     SettleEncoding(cursor);
                     encodingSettled = true;
                 }
+                settleNamed();
                 const std::string entry = LogEntryOf(line, LogEncoding);
                 if (entry.size() < line.size())
                     AppendLog(entry + FixedText(texts::CutMark, LogEncoding));
@@ -609,6 +628,8 @@ RunEnd Division::Scan() {
                     PauseAfterFile();
                     Host.Pump();
                     OutputFileName.clear();
+                    if (AbortRequested || StopRequested)
+                        settleNamed();
                     if (CheckAbort())
                         return EndAborted(&cursor);
                 } else if (leadInFailure) {
@@ -669,6 +690,7 @@ RunEnd Division::Scan() {
 
     if (filesBegun > 0) {
         finishFile();
+        settleNamed();
     } else {
         writer.Flush();   // in a dry run, to the host
         Output.Discard(); // no program-number line: no file
