@@ -498,27 +498,12 @@ RunEnd Division::Scan() {
         writer.Flush();
         Host.Pump(); // at least once a piece, whatever the lines' lengths
     };
-    // A complete file is named and closed on the pool's thread while the
-    // next program is written. Whether that worked is asked before the run
-    // tells anything that comes after: before the next program-number line
-    // is logged, before an abort takes effect, before the run completes. So
-    // a failure to name a file is told where it always was, between the log
-    // lines of the two programs after it, and the file begun meanwhile is
-    // dropped unnamed. A file followed by a pause is in place before it.
     const auto finishFile = [&] {
         if (Options->PercentAtEnd)
             writer.AddCopy("%\r\n");
         writer.Flush();
-        if (DryRun)
-            return;
-        if (Options->PauseSeconds > 0)
+        if (!DryRun)
             Output.Commit();
-        else
-            Pool->Finish(Output);
-    };
-    const auto settleNamed = [&] {
-        if (Pool)
-            Pool->Settle();
     };
 
     // No line holds a line-break byte, so the line-end repair has nothing to
@@ -615,7 +600,6 @@ RunEnd Division::Scan() {
                     SettleEncoding(cursor);
                     encodingSettled = true;
                 }
-                settleNamed();
                 const std::string entry = LogEntryOf(line, LogEncoding);
                 if (entry.size() < line.size())
                     AppendLog(entry + FixedText(texts::CutMark, LogEncoding));
@@ -628,8 +612,6 @@ RunEnd Division::Scan() {
                     PauseAfterFile();
                     Host.Pump();
                     OutputFileName.clear();
-                    if (AbortRequested || StopRequested)
-                        settleNamed();
                     if (CheckAbort())
                         return EndAborted(&cursor);
                 } else if (leadInFailure) {
@@ -690,7 +672,6 @@ RunEnd Division::Scan() {
 
     if (filesBegun > 0) {
         finishFile();
-        settleNamed();
     } else {
         writer.Flush();   // in a dry run, to the host
         Output.Discard(); // no program-number line: no file

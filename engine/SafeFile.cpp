@@ -354,7 +354,7 @@ int OpenUnnamed(const HeldFolder &folder) {
 // making a file). The depth grows with the files taken, up to PoolDepth, so
 // that a run of a few programs makes few files it does not use (those left
 // at the end are made for nothing).
-constexpr size_t PoolDepth = 64;
+constexpr size_t PoolDepth = 16;
 // Files taken, each made on the spot, before the maker thread starts.
 constexpr size_t TakenBeforeMaker = 16;
 
@@ -378,35 +378,10 @@ UnnamedFilePool::~UnnamedFilePool() {
     }
     Changed.notify_all();
     if (Worker.joinable())
-        Worker.join(); // the files handed over are named first
+        Worker.join();
     for (const int fd : Ready)
         if (fd >= 0)
             ::close(fd);
-}
-
-void UnnamedFilePool::CommitWaiting(std::unique_lock<std::mutex> &hold) {
-    while (!Waiting.empty()) {
-        std::unique_ptr<OutputFile> file = std::move(Waiting.front());
-        Waiting.pop_front();
-        // After a failure the files handed over later are dropped: the run
-        // ends with that failure, and names nothing after it.
-        const bool drop = Failure != nullptr;
-        hold.unlock();
-        std::exception_ptr failure;
-        if (!drop) {
-            try {
-                file->Commit();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        file.reset(); // closed; unnamed, it vanishes
-        hold.lock();
-        if (failure && !Failure)
-            Failure = failure;
-        --Unsettled;
-        Settled.notify_all();
-    }
 }
 
 void UnnamedFilePool::MakeAhead() {
@@ -414,56 +389,17 @@ void UnnamedFilePool::MakeAhead() {
     for (;;) {
         // After a failure nothing more is made until it has been taken.
         Changed.wait(hold, [this] {
-            return Stopping || !Waiting.empty() ||
+            return Stopping ||
                    (Ready.size() <= Depth() / 4 && (Ready.empty() || Ready.back() >= 0));
         });
-        CommitWaiting(hold);
-        // Files are made ahead whenever the thread is awake (each program
-        // wakes it to be named), but a file handed over goes first: the main
-        // thread waits for it sooner.
-        while (!Stopping && Waiting.empty() && Ready.size() < Depth() &&
-               (Ready.empty() || Ready.back() >= 0)) {
+        while (!Stopping && Ready.size() < Depth() && (Ready.empty() || Ready.back() >= 0)) {
             hold.unlock();
             const int fd = OpenUnnamed(*Where);
             hold.lock();
             Ready.push_back(fd);
         }
-        if (Stopping && Waiting.empty())
+        if (Stopping)
             return;
-    }
-}
-
-void UnnamedFilePool::Finish(OutputFile &file) {
-    if (file.Fd < 0)
-        return;
-    if (!Worker.joinable() || !file.Temporary.empty() || file.Where != Where) {
-        file.Commit();
-        return;
-    }
-    auto handed = std::make_unique<OutputFile>();
-    handed->Fd = file.Fd;
-    handed->Where = file.Where;
-    handed->Leaf = std::move(file.Leaf);
-    handed->Keep = file.Keep;
-    handed->Target = std::move(file.Target);
-    file.Fd = -1;
-    file.Leaf.clear();
-    file.Target.clear();
-    {
-        std::lock_guard<std::mutex> hold(Lock);
-        Waiting.push_back(std::move(handed));
-        ++Unsettled;
-    }
-    Changed.notify_all();
-}
-
-void UnnamedFilePool::Settle() {
-    std::unique_lock<std::mutex> hold(Lock);
-    Settled.wait(hold, [this] { return Unsettled == 0; });
-    if (Failure) {
-        std::exception_ptr failure = Failure;
-        Failure = nullptr;
-        std::rethrow_exception(failure);
     }
 }
 
@@ -499,10 +435,7 @@ void OutputFile::Create() {
     if (Fd < 0) {
         // No unnamed files here (an older kernel, FAT, a network file
         // system): a hidden name in the same folder, removed again on any
-        // failure. The files handed over to be named are named first, so
-        // that one hidden name at a time is pending.
-        if (Pool)
-            Pool->Settle();
+        // failure.
         Fd = CreateHidden(*Where, Temporary);
         if (Fd < 0) {
             const int error = errno;

@@ -2,8 +2,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <exception>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -88,15 +86,10 @@ std::string CaseFolded(std::string_view name);
 // name. Failures are passed over: a file left is only a file left.
 void RemoveLeftovers(const HeldFolder &folder);
 
-class OutputFile;
-
 // Makes files without a name in one folder ahead of need, on a thread of its
 // own, so that making a file (the costliest step of a small file) overlaps
-// with writing the one before it; and on the same thread names and closes
-// the complete files handed to it, so that this overlaps with writing the
-// next one. A file taken and never named vanishes when it is closed, as does
-// every file still waiting to be taken when the pool goes; a file handed
-// over to be named is named before the pool goes.
+// with writing the one before it. A file taken and never named vanishes when
+// it is closed, as does every file still waiting when the pool goes.
 class UnnamedFilePool {
 public:
     // The held folder must stay while the pool does.
@@ -112,20 +105,10 @@ public:
     // as open(2) gives them for such a file there now (a failure ahead of
     // need is tried again here, so the answer is always the present one).
     int Take();
-    // Names and closes the complete file (as its Commit does) on the pool's
-    // thread, and leaves file empty; a file of another folder, one with a
-    // hidden name, or any file before the thread runs is committed here and
-    // now (a FileError then comes from here).
-    void Finish(OutputFile &file);
-    // Waits until every file handed to Finish is named and closed; throws
-    // the failure of the first that could not be (the FileError its Commit
-    // threw), after which the files handed over later were dropped unnamed.
-    void Settle();
 
 private:
-    void MakeAhead();     // the pool's thread: names files, keeps files ready
+    void MakeAhead();     // the maker thread: keeps files ready up to the depth
     size_t Depth() const; // how many files to hold ready
-    void CommitWaiting(std::unique_lock<std::mutex> &hold); // the files handed over
 
     HeldFolder Own; // the folder by path, for the second constructor
     const HeldFolder *Where;
@@ -134,10 +117,6 @@ private:
     std::deque<int> Ready; // open files; -1 for a failure
     size_t Taken = 0;
     bool Stopping = false;
-    std::deque<std::unique_ptr<OutputFile>> Waiting; // handed over, to be named
-    size_t Unsettled = 0;                            // handed over, not yet named
-    std::exception_ptr Failure;                      // the first naming that failed
-    std::condition_variable Settled;
     std::thread Worker;
 };
 
@@ -195,8 +174,6 @@ public:
     void UsePool(UnnamedFilePool *pool) { Pool = pool; }
 
 private:
-    friend class UnnamedFilePool; // takes a complete file over, to name it
-
     // Discards the file and throws a FileError: pattern with the path, and
     // the system's words for error.
     [[noreturn]] void Fail(const char *pattern, int error);

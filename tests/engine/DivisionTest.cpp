@@ -677,11 +677,10 @@ TEST_F(DivisionTest, UncreatableFileEndsTheRunWithItsPath) {
     EXPECT_TRUE(Host.Viewed.empty());
 }
 
-// Files are named on a second thread while the next program is written; a
-// name refused there is told as it is when the file is named at once:
-// between the log lines of the two programs after it (none for the last),
-// with the files before it in place and none after it, and no hidden file
-// left. Programs 20 and 40 come after the thread has started.
+// A name refused late in a run, when the files are made ahead on the pool's
+// thread, is told where a refused first name is: between the log lines of
+// the two programs after it (none for the last), with the files before it
+// in place, none after it, and no hidden file left.
 TEST_F(DivisionTest, ANameRefusedLateInTheRunEndsItWhereItWould) {
     for (const int refused : {20, 39, 40}) {
         fs::remove_all(Folder.Path / "out");
