@@ -14,6 +14,11 @@
 // writes instead one long drip-feed program, as a CAM system posts a surface:
 // a program-number line, a few setup blocks, then short moves without
 // sequence numbers (about 36 million lines at 1,000 MB).
+//
+//   bench_gen --tiny OUTPUT PROGRAMS
+//
+// writes PROGRAMS tiny programs of about 100 bytes (five lines each), for the
+// cost of a file rather than of its bytes.
 
 #include <cstdint>
 #include <cstdio>
@@ -203,6 +208,22 @@ private:
     }
 
 public:
+    // A program of five lines, about 100 bytes.
+    void Tiny(long long number) {
+        char line[96];
+        ++Programs;
+        std::snprintf(line, sizeof line, "O%lld(T%02d)", number, 1 + Rand.Below(24));
+        Line(line);
+        Line("G90 G54 G00 X0. Y0.");
+        std::snprintf(line, sizeof line, "G01 X%s Y%s F500", Coordinate(100).c_str(),
+                      Coordinate(100).c_str());
+        Line(line);
+        std::snprintf(line, sizeof line, "G00 Z%s", Coordinate(50).c_str());
+        Line(line);
+        Line("M30");
+        Flush();
+    }
+
     // One long surface program: the moves of a ball end mill over a grid.
     void DripFeed(size_t target) {
         ++Programs;
@@ -248,17 +269,19 @@ private:
 
 int main(int argc, char **argv) {
     const bool single = argc > 1 && std::strcmp(argv[1], "--single") == 0;
-    if (single) {
+    const bool tiny = argc > 1 && std::strcmp(argv[1], "--tiny") == 0;
+    if (single || tiny) {
         --argc;
         ++argv;
     }
     if (argc < 2 || argc > 3 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: bench_gen [--single] OUTPUT [MEGABYTES]   (default 100)\n");
+        std::fprintf(stderr, "usage: bench_gen [--single] OUTPUT [MEGABYTES]   (default 100)\n"
+                             "       bench_gen --tiny OUTPUT PROGRAMS\n");
         return 2;
     }
     char *end = nullptr;
     const double megabytes = argc == 3 ? std::strtod(argv[2], &end) : 100.0;
-    if (argc == 3 && (*end != '\0' || !(megabytes > 0) || megabytes > 100000)) {
+    if (argc == 3 && (*end != '\0' || !(megabytes > 0) || megabytes > (tiny ? 1e8 : 100000))) {
         std::fprintf(stderr, "bench_gen: bad size \"%s\" (megabytes, > 0)\n", argv[2]);
         return 2;
     }
@@ -272,7 +295,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     writer.Line("%");
-    if (single) {
+    if (tiny) {
+        const auto count = static_cast<long long>(megabytes);
+        for (long long k = 0; k < count; ++k)
+            writer.Tiny(1000 + k);
+    } else if (single) {
         writer.DripFeed(target);
     } else {
         writer.Line("(NC DATA  LINE 3  MACHINING CENTER)");

@@ -231,7 +231,13 @@ public:
             TakeStopRequests();
         }
     }
+    void LogCleared() override {
+        ListLog.clear();
+        ListLogEncoding = TextEncoding::Cp932;
+    }
     void LogAppended(const std::string &line, TextEncoding encoding) override {
+        if (KeepListLog)
+            KeepForListLog(line, encoding);
         if (Opts.Quiet)
             return;
         ClearProgress();
@@ -265,6 +271,11 @@ public:
     }
     void ShowResult(const std::vector<std::string> &, TextEncoding) override { ClearProgress(); }
 
+    // The log as List.log holds it, each line followed by CR LF, when it is
+    // to be written (the run keeps no log of its own then).
+    bool KeepListLog = false;
+    const std::string &ListLogBytes() const { return ListLog; }
+
     void ClearProgress() {
         if (ProgressShown) {
             std::fputs("\r\033[K", stderr);
@@ -275,6 +286,26 @@ public:
     bool StopAsked() const { return StopSignal != 0 || Out.BrokenPipe(); }
 
 private:
+    // The run logs in CP932 until it knows the input's encoding, then in
+    // that: the lines kept before are then taken into it, as the run's own
+    // log would be.
+    void KeepForListLog(const std::string &line, TextEncoding encoding) {
+        if (encoding != ListLogEncoding) {
+            std::string converted; // CP932 before, UTF-8 now
+            converted.reserve(ListLog.size());
+            for (size_t start = 0; start < ListLog.size();) {
+                const size_t end = ListLog.find("\r\n", start);
+                converted += AsUtf8(ListLog.substr(start, end - start), ListLogEncoding);
+                converted += "\r\n";
+                start = end + 2;
+            }
+            ListLog = std::move(converted);
+            ListLogEncoding = encoding;
+        }
+        ListLog += line;
+        ListLog += "\r\n";
+    }
+
     // A signal or a closed log pipe asks the run to stop at its next check.
     void TakeStopRequests() {
         if (StopAsked() && !Run->AbortRequested)
@@ -311,6 +342,8 @@ private:
     int LastLine = 0;
     std::chrono::steady_clock::time_point Start;
     std::chrono::steady_clock::time_point LastDrawn;
+    std::string ListLog;
+    TextEncoding ListLogEncoding = TextEncoding::Cp932;
 };
 
 // The input must be a regular file that can be read; anything else is
@@ -340,6 +373,10 @@ int Divide(const Options &options, LogOutput &log) {
     division.CollectChanges = options.Changes;
     // List.log is looked at before the first program is written.
     division.WritesLogFiles = options.List && !options.DryRun;
+    // The log is printed as it goes; only List.log needs it whole, and the
+    // host keeps it for that as the bytes to be written.
+    division.KeepsLog = false;
+    host.KeepListLog = division.WritesLogFiles;
 
     RunEnd end;
     try {
@@ -400,7 +437,7 @@ int Divide(const Options &options, LogOutput &log) {
         try {
             if (stopped())
                 return StoppedStatus(log);
-            division.WriteListLog(withCrLf(division.Log));
+            division.WriteListLog(host.ListLogBytes());
             if (stopped())
                 return StoppedStatus(log);
             if (calls)

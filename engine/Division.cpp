@@ -159,6 +159,10 @@ std::vector<std::string> LogEntries(const std::vector<std::string> &log) {
 }
 
 void Division::AppendLog(std::string line) {
+    if (!KeepsLog) {
+        Host.LogAppended(line, LogEncoding);
+        return;
+    }
     Log.push_back(std::move(line));
     Host.LogAppended(Log.back(), LogEncoding);
 }
@@ -297,10 +301,12 @@ void Division::HoldOutputFolder() {
     // the run, List.log and Calls.log included, is made relative to it.
     Folder = std::make_unique<HeldFolder>(OutputFolder);
     CaseFolding = false;
+    CreatedNames.Clear(false);
     if (!Folder->Held())
         return; // told with the first file that cannot be made there
     RemoveLeftovers(*Folder);
     CaseFolding = FoldsCase(*Folder);
+    CreatedNames.Clear(CaseFolding);
     if (WritesLogFiles) {
         CheckReplaceable(*Folder, texts::ListLogName, InputIdentity);
         if (CollectCalls)
@@ -339,21 +345,20 @@ void Division::TakeFolderMarker(std::string_view line) {
 }
 
 void Division::CreateOutputFile(const std::string &name, const std::string &relative) {
-    // A name made before in its folder, or on a file system that folds
-    // letter case one that differs only in case: the later program replaces
-    // the earlier; both names are told.
-    const std::string key = NameKey(relative);
-    const auto [made, first] = CreatedNames.emplace(key, OutputFileName);
-    if (!first) {
-        for (const std::string *path : {&made->second, &OutputFileName})
+    // A name made before in its folder (relative: the name below the output
+    // folder), or on a file system that folds letter case one that differs
+    // only in case: the later program replaces the earlier; both names are
+    // told.
+    if (const std::string_view made = CreatedNames.Add(relative); !made.empty()) {
+        const std::string firstPath = OutputFolder + PathSeparator + std::string(made);
+        for (const std::string *path :
+             {&firstPath, static_cast<const std::string *>(&OutputFileName)})
             if (CreatedAgainNames.insert(*path).second)
                 CreatedAgain.push_back(*path);
     }
-    // Nothing is seen under the name until the program is complete. The
-    // first file may have been begun already, for the lines before the
-    // first program-number line.
-    // A file begun for the lines before the first program-number line is
-    // named in the folder it was begun in.
+    // Nothing is seen under the name until the program is complete. A file
+    // begun for the lines before the first program-number line is named in
+    // the folder it was begun in.
     const HeldFolder *folder = FolderForFiles();
     if (!DryRun) {
         if (Output.Open())
@@ -369,7 +374,7 @@ void Division::CreateOutputFile(const std::string &name, const std::string &rela
             Changes->Folder(CurrentFolder.Valid ? CurrentFolder.Relative() : std::string(),
                             *folder);
         if (DryRun)
-            Changes->BeginDry(folder, name, key, relative);
+            Changes->BeginDry(folder, name, NameKey(relative), relative);
     }
     Host.FileCreated(OutputFileName);
 }
@@ -384,7 +389,7 @@ std::string Division::CallsLogPath() const {
 
 void Division::WriteBesideTheOutput(const char *name, std::string_view bytes) const {
     const std::string path = OutputFolder + PathSeparator + name;
-    if (CreatedNames.count(NameKey(name)) != 0)
+    if (CreatedNames.Contains(name))
         throw FileError(WithPath(Text(TextId::CannotCreate), path) + Text(TextId::IsProgramFile),
                         path, "a program of this run was written there");
     // The folder the run held; a run that held none (a dry run) opens it now.
@@ -469,7 +474,7 @@ RunEnd Division::Run(const RunRequest &request) {
     CurrentFolder = {};
     SubFolders.clear();
     FileFolder = nullptr;
-    CreatedNames.clear();
+    CreatedNames.Clear(CaseFolding);
     CreatedAgain.clear();
     CreatedAgainNames.clear();
     Folder.reset();

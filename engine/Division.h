@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "engine/FileError.h"
 #include "engine/FolderMarker.h"
 #include "engine/InputText.h"
+#include "engine/NameSet.h"
 #include "engine/RunHost.h"
 #include "engine/SafeFile.h"
 
@@ -138,6 +138,10 @@ public:
 
     InputText Input;              // the loaded input
     std::vector<std::string> Log; // the log, lines in LogEncoding
+    // When cleared, the log is only handed to the host line by line
+    // (LogAppended), and Log stays empty: for a host that keeps what it needs
+    // of it, so that the log costs no memory a program.
+    bool KeepsLog = true;
     // The log's encoding: the input's once it is known (CP932 until then).
     TextEncoding LogEncoding = TextEncoding::Cp932;
 
@@ -162,6 +166,8 @@ private:
     // A folder marker line (the folders option on): logged, and the folder
     // of the programs after it.
     void TakeFolderMarker(std::string_view line);
+    // A name as the changes report keys it: folded when the folder folds case.
+    std::string NameKey(std::string_view name) const;
     // The folder the next file goes into, opened (and made, unless a dry
     // run) when first needed; nullptr in a dry run that holds no folder.
     const HeldFolder *FolderForFiles();
@@ -219,12 +225,10 @@ private:
     std::uint64_t FirstMarkInside = 0;
     std::uint64_t BytesRead = 0;
     std::unique_ptr<BackgroundIndex> Indexing; // Input's, while it is made
-    // The key a name is compared under: the name, or on a file system that
-    // folds letter case, the name folded.
-    std::string NameKey(std::string_view name) const;
-    bool CaseFolding = false; // the output folder's, for this run
-    // Every file this run made, by NameKey, with its path as first made.
-    std::unordered_map<std::string, std::string> CreatedNames;
+    bool CaseFolding = false;                  // the output folder's, for this run
+    // The name of every file this run made, as first made; compared with
+    // letter case folded on a file system that folds it.
+    NameSet CreatedNames;
     std::vector<std::string> CreatedAgain; // made twice, in order, once each
     std::unordered_set<std::string> CreatedAgainNames;
 };

@@ -678,6 +678,43 @@ TEST_F(DivisionTest, UncreatableFileEndsTheRunWithItsPath) {
     EXPECT_TRUE(Host.Viewed.empty());
 }
 
+// A name refused late in a run, when the files are made ahead on the pool's
+// thread, is told where a refused first name is: between the log lines of
+// the two programs after it (none for the last), with the files before it
+// in place, none after it, and no hidden file left.
+TEST_F(DivisionTest, ANameRefusedLateInTheRunEndsItWhereItWould) {
+    for (const int refused : {20, 39, 40}) {
+        fs::remove_all(Folder.Path / "out");
+        fs::create_directory(Folder.Path / "out");
+        fs::create_directory(Folder.Path / "out" / ("O" + std::to_string(refused) + ".NC"));
+        std::string input;
+        for (int k = 1; k <= 40; ++k)
+            input += CrLf({("O" + std::to_string(k)).c_str(), "G00 X1.", "M30"});
+        Host.Log.clear();
+        const std::string path =
+            (Folder.Path / "out").string() + "/O" + std::to_string(refused) + ".NC";
+        try {
+            RunOn(input);
+            ADD_FAILURE() << "the run completed";
+        } catch (const FileError &error) {
+            EXPECT_EQ(error.Path, path);
+            EXPECT_EQ(std::string(error.what()),
+                      WithPath(Text(TextId::CannotCreate), path) + Text(TextId::NotRegularFile));
+        }
+        const std::string lastLogged = "O" + std::to_string(std::min(refused + 1, 40));
+        ASSERT_FALSE(Host.Log.empty());
+        EXPECT_EQ(Host.Log.back(), lastLogged) << refused;
+        const Files files = FilesIn(Folder.Path / "out", "O" + std::to_string(refused) + ".NC");
+        EXPECT_EQ(files.size(), static_cast<size_t>(refused - 1)) << "the files before only";
+        for (int k = 1; k < refused; ++k) {
+            const std::string name = "O" + std::to_string(k);
+            EXPECT_EQ(files.count(name + ".NC") ? files.at(name + ".NC") : "",
+                      CrLf({name.c_str(), "G00 X1.", "M30"}));
+        }
+        EXPECT_TRUE(Host.Viewed.empty());
+    }
+}
+
 TEST_F(DivisionTest, NeverReplacesTheInputFile) {
     // The input sits in the output folder and its first program bears its name.
     const fs::path input = Folder.Path / "out" / "O2.NC";

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace segmora {
+
+// The file names one run made, kept compactly: the names one after another
+// in one block of bytes, and an open hash table of their places in it, so
+// that a run of a million programs costs some twenty bytes a name rather
+// than two strings and a node each. Names are compared as they are, or with
+// their ASCII letters folded to lower case (a folder that takes such names
+// for one); a name holds no NUL byte.
+class NameSet {
+public:
+    // Empties the set and says how names are compared from now on.
+    void Clear(bool foldCase);
+    // Adds name. When a name equal to it is in the set already, the set is
+    // unchanged and that name (as first added) is returned; otherwise an
+    // empty view. The view stays valid until the next Add or Clear.
+    std::string_view Add(std::string_view name);
+    bool Contains(std::string_view name) const;
+    size_t Size() const { return Count; }
+
+private:
+    std::uint64_t HashOf(std::string_view name) const;
+    bool Equal(std::string_view stored, std::string_view name) const;
+    std::string_view At(std::uint64_t slot) const;
+    // The slot holding name, or the empty slot where it would go.
+    size_t Find(std::string_view name, std::uint64_t hash) const;
+    void Grow();
+
+    bool FoldCase = false;
+    std::string Names;                // each name followed by a NUL byte
+    std::vector<std::uint64_t> Slots; // 0: empty; else hash tag and place + 1
+    size_t Count = 0;
+};
+
+} // namespace segmora
