@@ -570,6 +570,35 @@ TEST_F(JoinCommandTest, SplitJoinSplitGivesTheSameFiles) {
     }
 }
 
+// A split into the folders its markers name, its List.log joined again and
+// the result split once more gives the same folders, byte for byte: each
+// marker goes back before its programs, a refused one too, and one after
+// the last program stays at the end.
+TEST_F(JoinCommandTest, FoldersSplitJoinSplitGivesTheSameTree) {
+    const std::string tape = "%\r\n(SHOP)\r\nO1\r\nG00\r\n&F=MILL/SIDE A\r\nO2\r\nG01\r\n"
+                             "O3\r\nM30\r\n&F=/LATHE/\r\nO4\r\n&F=..\r\nO5\r\nM05\r\n"
+                             "&F=MILL/SIDE A\r\nO6\r\nM30\r\n&F=\r\nO7\r\n&F=END\r\n%\r\n";
+    WriteBytes(Path("tape.nc"), tape);
+    for (const char *folder : {"first", "again"})
+        fs::create_directory(Path(folder));
+    Result result = Split({"--quiet", "--folders", "--list", Path("tape.nc"), Path("first")});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const Files first = FilesIn("first");
+    for (const char *file : {"O1.nc", "MILL/SIDE A/O2.nc", "MILL/SIDE A/O3.nc", "LATHE/O4.nc",
+                             "O5.nc", "MILL/SIDE A/O6.nc", "O7.nc"})
+        EXPECT_EQ(first.count(file), 1u) << file;
+
+    result = Join({"-o", Path("joined.nc"), "--from-list", Path("first/List.log")});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    // The join gives back the programs and markers as they came; the lines
+    // before the first program come with its file.
+    EXPECT_EQ(ReadBytes(Path("joined.nc")), tape.substr(3, tape.size() - 6));
+
+    result = Split({"--quiet", "--folders", "--list", Path("joined.nc"), Path("again")});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(FilesIn("again"), first);
+}
+
 // An input far larger than the memory the join may take passes through
 // whole: lines of every ending across the pieces it is read in, and one
 // line longer than a piece.

@@ -29,6 +29,7 @@ using test::StartProgram;
 using test::TempFolder;
 using test::WaitForProgram;
 using test::WriteBytes;
+using Files = std::map<std::string, std::string>;
 
 // Where the child's standard output goes.
 enum class Stdout {
@@ -383,6 +384,68 @@ TEST_F(SplitCommandTest, CallsFollowTheLogAndGoToCallsLog) {
     result = Split({"--list", Path("JOB.NC"), Path("out")});
     EXPECT_EQ(result.Out, log);
     EXPECT_FALSE(fs::exists(Path("out/Calls.log")));
+}
+
+// The changes report follows the log (and the call table), also with
+// --quiet, and with --list goes to Changes.log in the log's encoding: new
+// files first, then changed, then the same, then the program files of the
+// folder the run did not write (List.log and other files left out). A dry
+// run reports what it would do and leaves the folder as it was.
+TEST_F(SplitCommandTest, ChangesFollowTheLogAndGoToChangesLog) {
+    WriteBytes(Path("JOB.nc"), "%\r\nO1\r\nG00\r\nO2\r\nG01\r\nO3\r\nM30\r\n%\r\n");
+    const std::string log = "----- ﾛｸﾞ 標準（分割順）-----\nO1\nO2\nO3\n--- 分割 完了 ---\n";
+    const std::string report = "----- 変更 -----\n新規 O3.nc\n変更 O2.nc\n同一 O1.nc\n"
+                               "----- この分割にないファイル -----\nOLD.NC\nold.nc\n";
+    const Files before = {
+        {"O1.nc", "O1\r\nG00\r\n"},
+        {"O2.nc", "O2\r\nG00\r\n"}, // as long as the new file, other
+                                    // bytes
+        {"OLD.NC", "O9\r\n"},
+        {"old.nc", "O8\r\n"},
+        {"notes.txt", "not a program"},
+        {".hidden.nc", "O7\r\n"},
+        {"List.log", "an earlier log"},
+    };
+    struct Case {
+        std::vector<std::string> Options;
+        bool Log, List, DryRun;
+    };
+    const std::vector<Case> cases = {
+        {{"--changes"}, true, false, false},
+        {{"--changes", "--quiet"}, false, false, false},
+        {{"--changes", "--list"}, true, true, false},
+        {{"--changes", "--list", "--quiet"}, false, true, false},
+        {{"--changes", "--dry-run"}, true, false, true},
+        {{"--changes", "--dry-run", "--list"}, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Options.back());
+        fs::remove_all(Path("out"));
+        fs::create_directory(Path("out"));
+        for (const auto &[name, bytes] : before)
+            WriteBytes(Path("out") + "/" + name, bytes);
+        std::vector<std::string> args = c.Options;
+        args.insert(args.end(), {Path("JOB.nc"), Path("out")});
+        const Result result = Split(args);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        const std::string wouldWrite = c.DryRun ? Path("out") + "/O1.nc\n" + Path("out") +
+                                                      "/O2.nc\n" + Path("out") + "/O3.nc\n"
+                                                : "";
+        EXPECT_EQ(result.Out, (c.Log ? log : "") + report + wouldWrite);
+        const Files after = FilesIn("out");
+        if (c.DryRun) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(after.at("O2.nc"), "O2\r\nG01\r\n");
+        EXPECT_EQ(after.count("Changes.log"), c.List ? 1u : 0u);
+        if (c.List) {
+            std::string changesLog = report;
+            for (size_t at = 0; (at = changesLog.find('\n', at)) != std::string::npos; at += 2)
+                changesLog.insert(at, "\r");
+            EXPECT_EQ(after.at("Changes.log"), ToCp932(changesLog));
+        }
+    }
 }
 
 TEST_F(SplitCommandTest, RefusedQuestionsAreErrorsThatWriteNothing) {
