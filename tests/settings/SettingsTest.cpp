@@ -19,6 +19,7 @@
 #include "settings/SettingsTexts.h"
 
 using namespace segmora;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -254,6 +255,7 @@ TEST_F(SettingsFile, EveryKeyRoundTrips) {
     fields.Division.PercentAtHead = true;
     fields.Division.DropEmptyLines = true;
     fields.Division.SplitGlued = true;
+    fields.Division.Folders = true;
     fields.ViewerLeft = -100;
     fields.ViewerTop = 2000;
     fields.ViewerWidth = 0;
@@ -278,18 +280,35 @@ TEST_F(SettingsFile, EveryKeyRoundTrips) {
     EXPECT_EQ(ReadBytes(Ini), first);
 }
 
-// OP5 came after the first four options: a file written before it reads as
-// off, and a save adds it to [Main], leaving the lines there as they were.
-TEST_F(SettingsFile, OP5MissingReadsOffAndASaveAddsIt) {
-    const std::string old = "[Main]\r\nOP4=1\r\n; note\r\n[View]\r\nWidth=7\r\n";
-    WriteBytes(Ini, old);
-    EXPECT_FALSE(Load().Division.SplitGlued);
-    const std::string saved = LoadAndSave(old);
-    EXPECT_EQ(saved.rfind("[Main]\r\nOP4=1\r\n; note\r\n", 0), 0u) << saved;
-    const size_t op5 = saved.find("\r\nOP5=0\r\n");
-    EXPECT_LT(op5, saved.find("[View]\r\nWidth=7\r\n")) << saved;
-    WriteBytes(Ini, "[Main]\r\nOP5=1\r\n");
-    EXPECT_TRUE(Load().Division.SplitGlued);
+// OP5 came after the first four options, and OP6 after OP5: a file written
+// before one reads it as off, and a save adds it to [Main], leaving the
+// lines there as they were; a file holding it on reads it on and writes it
+// back on.
+TEST_F(SettingsFile, ALaterOptionMissingReadsOffAndASaveAddsIt) {
+    struct Case {
+        const char *Key;
+        bool DivisionOptions::*Field;
+    };
+    for (const Case &c :
+         {Case{"OP5", &DivisionOptions::SplitGlued}, Case{"OP6", &DivisionOptions::Folders}}) {
+        SCOPED_TRACE(c.Key);
+        const std::string old = "[Main]\r\nOP4=1\r\n; note\r\n[View]\r\nWidth=7\r\n";
+        WriteBytes(Ini, old);
+        EXPECT_FALSE(Load().Division.*c.Field);
+        std::string saved = LoadAndSave(old);
+        EXPECT_EQ(saved.rfind("[Main]\r\nOP4=1\r\n; note\r\n", 0), 0u) << saved;
+        const size_t added = saved.find("\r\n"s + c.Key + "=0\r\n");
+        EXPECT_LT(added, saved.find("[View]\r\nWidth=7\r\n")) << saved;
+
+        const std::string on = "[Main]\r\n"s + c.Key + "=1\r\n";
+        WriteBytes(Ini, on);
+        const SettingsFields fields = Load();
+        EXPECT_TRUE(fields.Division.*c.Field);
+        SaveSettings(Ini, fields, WindowPosition{});
+        saved = ReadBytes(Ini);
+        EXPECT_EQ(saved.rfind(on, 0), 0u) << saved;
+        EXPECT_TRUE(Load().Division.*c.Field);
+    }
 }
 
 // Strings the plain line cannot carry back exactly come back exactly all the
