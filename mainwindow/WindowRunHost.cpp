@@ -246,6 +246,13 @@ void WindowRunHost::InputEndedAtNul(std::uint64_t, std::uint64_t, const std::str
     showWarning(uiText(text));
 }
 
+void WindowRunHost::FolderMarkerRefused(const std::string &text) {
+    if (closeAfterRun)
+        return;
+    flushDisplay();
+    showWarning(uiText(text));
+}
+
 void WindowRunHost::ByteOrderMarksDropped(std::uint64_t, std::uint64_t, const std::string &text) {
     if (closeAfterRun)
         return;

@@ -98,6 +98,7 @@ public:
     void FilesCreatedAgain(const std::vector<std::string> &paths) override;
     void InputEndedAtNul(std::uint64_t position, std::uint64_t bytesNotRead,
                          const std::string &text) override;
+    void FolderMarkerRefused(const std::string &text) override;
     void ByteOrderMarksDropped(std::uint64_t firstLine, std::uint64_t count,
                                const std::string &text) override;
     void ShowResult(const std::vector<std::string> &log, TextEncoding encoding) override;

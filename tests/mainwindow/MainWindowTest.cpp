@@ -940,6 +940,25 @@ private slots:
         QVERIFY(prompts.Requests[0].text.contains(QStringLiteral(" 13 ")));
     }
 
+    // A refused folder marker is warned about as the run meets it, before
+    // the viewer; the programs after it go into the output folder.
+    void refusedFolderMarkerIsWarnedAbout() {
+        PromptRecorder prompts;
+        prompts.OnShow = [&](const PromptRequest &) { Events.push_back(QStringLiteral("box")); };
+        SettingsFields fields;
+        fields.Division.Folders = true;
+        auto window = makeWindow(fields);
+        Divide(*window, CrLf({"&F=A/../B", "O1000", "G01", "&F=SUB", "O2000"}));
+        QCOMPARE(FilesIn(Out), QStringList{QStringLiteral("O1000.NC")});
+        QCOMPARE(FilesIn(Out + QStringLiteral("/SUB")), QStringList{QStringLiteral("O2000.NC")});
+        QCOMPARE(Events, std::vector<QString>({QStringLiteral("box"), QStringLiteral("viewer")}));
+        QCOMPARE(prompts.Requests[0].caption, U(Text(TextId::WarningCaption)));
+        QCOMPARE(prompts.Requests[0].icon, QMessageBox::Warning);
+        QCOMPARE(prompts.Requests[0].text,
+                 U(Text(TextId::FolderMarkerRefused))
+                     .replace(QStringLiteral("%1"), QStringLiteral("&F=A/../B")));
+    }
+
     // A file where the output folder should be, and a folder that cannot be
     // made: said in the standard error box, the window as after any run.
     void outputFolderThatCannotBe() {
