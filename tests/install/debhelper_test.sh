@@ -36,10 +36,13 @@ for file in bin/segmora bin/segmora-split bin/segmora-join share/man/man1/segmor
   share/metainfo/org.segmora.segmora.metainfo.xml share/applications/org.segmora.segmora.desktop \
   share/mime/packages/org.segmora.segmora.xml share/segmora/guide/index.html \
   share/doc-base/segmora share/bash-completion/completions/segmora-split \
-  share/bash-completion/completions/segmora-join share/doc/segmora/README.md \
-  share/doc/segmora/copyright share/doc/segmora/changelog.gz; do
+  share/bash-completion/completions/segmora-join share/doc/segmora/copyright \
+  share/doc/segmora/changelog.gz; do
   grep -qx "./usr/$file" "$work/contents.txt" || fail "the package lacks /usr/$file"
 done
+# dh_compress compresses documents over 4 KiB, as Debian's policy asks.
+grep -qxE './usr/share/doc/segmora/README\.md(\.gz)?' "$work/contents.txt" ||
+  fail "the package lacks /usr/share/doc/segmora/README.md"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *"libqt6widgets6 (>= "* && $depends == *qt6-qpa-plugins* ]] ||
   fail "Depends: $depends"
