@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -526,9 +527,13 @@ private slots:
     }
 
     // The detail view's size and date columns hold their Japanese texts
-    // whole: the listed ones and a long usual size and date.
+    // whole: the listed ones and a long usual size and date. A large font
+    // makes the texts wider than Qt's own column widths on any platform.
     void detailColumnsFitJapaneseTexts() {
         auto dialog = MakeDialog(5);
+        QFont large = dialog->font();
+        large.setPixelSize(24);
+        dialog->setFont(large);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QTRY_VERIFY(Listed(*dialog).contains(U("big.nc")));
@@ -548,9 +553,10 @@ private slots:
         const QHeaderView *header = details->header();
         for (const auto &[column, texts] : {std::pair{PreviewOpenDialog::SizeColumn, sizes},
                                             std::pair{PreviewOpenDialog::DateColumn, dates}}) {
-            for (const QString &text : texts)
+            for (const QString &text : texts) {
                 QVERIFY2(header->sectionSize(column) >= metrics.horizontalAdvance(text),
                          qPrintable(text));
+            }
         }
     }
 
