@@ -59,6 +59,9 @@ public:
     static constexpr int PreviewHeight = 100;
     static constexpr int ReadLimit = 1023; // bytes read for a preview
     static constexpr int TestWindow = 100; // bytes isTextFile examines
+    // The file list's size and date columns (QFileSystemModel's order).
+    static constexpr int SizeColumn = 1;
+    static constexpr int DateColumn = 3;
 
 protected:
     // The moments of one showing: shown (enlarge, centre, make the preview
@@ -74,6 +77,7 @@ protected:
 
 private:
     void placeStrip();
+    void widenDetailColumns();
     void showCannotOpen(const QString &path);
 
     QString selectedItem;  // the item the file list reports as current

@@ -1,5 +1,7 @@
 #include "shell/AboutBox.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSysInfo>
 #include <QtGlobal>
@@ -37,6 +39,12 @@ QMessageBox *makeAboutBox(QWidget *parent) {
                             QLatin1String("\n\nQt ") + QString::fromLatin1(qVersion()) +
                             QLatin1String(" / ") + QSysInfo::prettyProductName());
     box->setIconPixmap(programIcon().pixmap(64, 64));
+    // The notice stays on one line: Japanese text wraps between any two
+    // characters, which would cut a word such as プログラム in two. The lines
+    // below it wrap at this width.
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setMinimumWidth(
+            QFontMetrics(informative->font()).horizontalAdvance(aboutNotice()) + 2);
     box->setStandardButtons(QMessageBox::Ok);
     return box;
 }

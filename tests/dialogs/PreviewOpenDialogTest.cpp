@@ -2,18 +2,24 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "dialogs/DialogTexts.h"
 #include "engine/Text.h"
@@ -517,6 +524,40 @@ private slots:
             }
         }
         QVERIFY(sawFile && sawFolder);
+    }
+
+    // The detail view's size and date columns hold their Japanese texts
+    // whole: the listed ones and a long usual size and date. A large font
+    // makes the texts wider than Qt's own column widths on any platform.
+    void detailColumnsFitJapaneseTexts() {
+        auto dialog = MakeDialog(5);
+        QFont large = dialog->font();
+        large.setPixelSize(24);
+        dialog->setFont(large);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QTRY_VERIFY(Listed(*dialog).contains(U("big.nc")));
+        auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(details);
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        QStringList sizes = {japanese.formattedDataSize(1023)};
+        QStringList dates = {
+            japanese.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat)};
+        QAbstractProxyModel *model = dialog->proxyModel();
+        const QModelIndex root = details->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            sizes << model->index(row, PreviewOpenDialog::SizeColumn, root).data().toString();
+            dates << model->index(row, PreviewOpenDialog::DateColumn, root).data().toString();
+        }
+        const QFontMetrics metrics(details->font());
+        const QHeaderView *header = details->header();
+        for (const auto &[column, texts] : {std::pair{PreviewOpenDialog::SizeColumn, sizes},
+                                            std::pair{PreviewOpenDialog::DateColumn, dates}}) {
+            for (const QString &text : texts) {
+                QVERIFY2(header->sectionSize(column) >= metrics.horizontalAdvance(text),
+                         qPrintable(text));
+            }
+        }
     }
 
     void arrowKeysPreviewAndConfirm() {

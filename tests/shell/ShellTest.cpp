@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -420,6 +422,7 @@ private slots:
         QString title, text, informative;
         QWidget *parent = nullptr;
         bool hasIcon = false, clicked = false;
+        int labelWidth = 0, noticeWidth = -1; // the notice's label and its one line
         QTimer::singleShot(0, this, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
@@ -429,6 +432,12 @@ private slots:
             informative = box->informativeText();
             parent = box->parentWidget();
             hasIcon = !box->iconPixmap().isNull();
+            if (auto *label =
+                    box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+                labelWidth = label->contentsRect().width();
+                noticeWidth = QFontMetrics(label->font())
+                                  .horizontalAdvance(QString::fromUtf8(SEGMORA_ABOUT_NOTICE_VALUE));
+            }
             if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
                 ok->click();
                 clicked = true;
@@ -448,6 +457,9 @@ private slots:
             qPrintable(informative));
         for (const char *part : {"GNU GPL", "バージョン 3 またはそれ以降", "無保証"})
             QVERIFY2(informative.contains(QString::fromUtf8(part)), part);
+        // The notice is not wrapped (a Japanese line would break inside a word).
+        QVERIFY2(labelWidth >= noticeWidth,
+                 qPrintable(QStringLiteral("%1 < %2").arg(labelWidth).arg(noticeWidth)));
         QCOMPARE(parent, &owner);
         QVERIFY(hasIcon);
         QVERIFY(owner.findChildren<QMessageBox *>().isEmpty()); // freed when closed
