@@ -36,7 +36,7 @@ need cmake awk /usr/bin/time taskset
 if [ -n "${BENCH_BUILD:-}" ]; then
     BUILD=$BENCH_BUILD # a build made already
 else
-    build "$BUILD" "-DSEGMORA_GUI=OFF -DSEGMORA_TESTS=OFF" segmora-split bench_gen bench_floor
+    build "$BUILD" "-DSEGMORA_GUI=OFF -DSEGMORA_TESTS=OFF -DSEGMORA_BENCH=ON" segmora-split bench_gen bench_floor
 fi
 SPLIT="${BENCH_SPLIT:-$BUILD/cli/segmora-split}"
 GEN="$BUILD/bench/bench_gen"

@@ -42,7 +42,7 @@ RUNS=${BENCH_RUNS:-5}
 RSS_LIMIT_KB=$((64 * 1024))
 
 need cmake csplit awk /usr/bin/time
-build "$BUILD" "-DSEGMORA_GUI=OFF -DSEGMORA_TESTS=OFF" segmora-split bench_gen bench_baseline
+build "$BUILD" "-DSEGMORA_GUI=OFF -DSEGMORA_TESTS=OFF -DSEGMORA_BENCH=ON" segmora-split bench_gen bench_baseline
 SPLIT="${BENCH_SPLIT:-$BUILD/cli/segmora-split}"
 GEN="$BUILD/bench/bench_gen"
 BASE="$BUILD/bench/bench_baseline"

@@ -32,7 +32,7 @@ LARGE_MB=${BENCH_LARGE_MB:-1000}
 RUNS=${BENCH_RUNS:-7}
 
 need cmake awk Xvfb
-build "$BUILD" "-DSEGMORA_TESTS=OFF" segmora-split bench_gen window_bench
+build "$BUILD" "-DSEGMORA_TESTS=OFF -DSEGMORA_BENCH=ON" segmora-split bench_gen window_bench
 SPLIT="$BUILD/cli/segmora-split"
 GEN="$BUILD/bench/bench_gen"
 WINDOW="$BUILD/bench/window_bench"
