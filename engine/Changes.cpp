@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -204,19 +203,8 @@ std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string
     lines.push_back(FixedText(texts::NotWrittenHeader, encoding));
     const std::string wantedExtension = Lower(extension);
     for (const auto &[relative, folder] : Folders) {
-        if (!folder->Held())
-            continue;
-        const int fd = ::openat(folder->Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            continue;
-        }
         std::vector<std::string> names;
-        while (const dirent *item = ::readdir(dir)) {
-            const std::string name = item->d_name;
+        for (const std::string &name : NamesIn(*folder)) {
             if (name.empty() || name.front() == '.' || name == texts::ListLogName ||
                 name == texts::CallsLogName || name == texts::ChangesLogName)
                 continue;
@@ -233,7 +221,6 @@ std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string
             if (ByKey.count(caseFolding ? Lower(shown) : shown) == 0)
                 names.push_back(shown);
         }
-        ::closedir(dir);
         std::sort(names.begin(), names.end());
         for (const std::string &name : names)
             lines.push_back(inEncoding(name));

@@ -290,20 +290,31 @@ bool FolderFoldsCase(const HeldFolder &folder) {
     return folds;
 }
 
-void RemoveLeftovers(const HeldFolder &folder) {
+std::vector<std::string> NamesIn(const HeldFolder &folder) {
+    std::vector<std::string> names;
     if (!folder.Held())
-        return;
+        return names;
     const int fd = ::openat(folder.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
+        return names;
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return;
+        return names;
     }
-    std::vector<std::string> found;
     while (const dirent *entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void RemoveLeftovers(const HeldFolder &folder) {
+    std::vector<std::string> found;
+    for (const std::string &entry : NamesIn(folder)) {
+        const std::string_view name = entry;
         if (name.substr(0, HiddenPrefix.size()) != HiddenPrefix ||
             name.size() < HiddenSuffix.size() ||
             name.substr(name.size() - HiddenSuffix.size()) != HiddenSuffix)
@@ -327,7 +338,6 @@ void RemoveLeftovers(const HeldFolder &folder) {
             S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid())
             ::unlinkat(folder.Descriptor(), name.c_str(), 0);
     }
-    ::closedir(dir);
 }
 
 void OutputFile::Fail(const char *pattern, int error) {

@@ -89,6 +89,10 @@ bool FolderFoldsCase(const HeldFolder &folder);
 // that a case-folding file system takes for one are one.
 std::string CaseFolded(std::string_view name);
 
+// The names in a held folder, "." and ".." left out; none when it cannot be
+// read.
+std::vector<std::string> NamesIn(const HeldFolder &folder);
+
 // Removes the hidden temporary files that a killed run left in the folder:
 // only names this program gives them (".segmora-PID-....tmp"), of a process
 // that no longer runs, and only regular files of this user with no other
