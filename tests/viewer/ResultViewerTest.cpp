@@ -764,22 +764,7 @@ void ResultViewerTest::printPageRangeAndOrder() {
             return true;
         };
         QTest::mouseClick(f.Child<QPushButton>("printButton"), Qt::LeftButton);
-        QProcess text;
-        text.start(QStringLiteral(SEGMORA_PDFTOTEXT),
-                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        text.waitForFinished(30000);
-        QStringList pages =
-            QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
-        if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
-            pages.removeLast();
-        for (QString &page : pages) {
-            QStringList lines;
-            for (const QString &line : page.split(QLatin1Char('\n')))
-                if (!line.trimmed().isEmpty())
-                    lines << line.trimmed();
-            page = lines.join(QLatin1Char('\n'));
-        }
-        return pages;
+        return PdfPages(pdf);
     };
 
     const QStringList all = print(0, 0, QPrinter::FirstPageFirst);
