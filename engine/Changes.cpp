@@ -98,7 +98,7 @@ void ChangeTracker::Written(const HeldFolder &folder, const std::string &name,
         return;
     }
     std::uint64_t oldSize = 0;
-    const int old = OpenOld(folder, name, oldSize);
+    const int old = MayHaveBeen(folder, name) ? OpenOld(folder, name, oldSize) : -1;
     if (old < 0) {
         Record(key, relative, Change::New);
         return;
@@ -129,7 +129,7 @@ void ChangeTracker::BeginDry(const HeldFolder *folder, const std::string &name,
     // A name this run wrote before holds no old bytes any more (see Written).
     const auto seen = ByKey.find(key);
     if (seen == ByKey.end() || Entries[seen->second].Kind == Change::Same)
-        OldFd = folder ? OpenOld(*folder, name, OldSize) : -1;
+        OldFd = folder && MayHaveBeen(*folder, name) ? OpenOld(*folder, name, OldSize) : -1;
     const std::string pending = std::move(Pending);
     Pending.clear();
     AddDry(pending);
@@ -177,11 +177,37 @@ void ChangeTracker::EndDry() {
     Record(DryKey, DryRelative, change);
 }
 
-void ChangeTracker::Folder(const std::string &relative, const HeldFolder &folder) {
-    for (const auto &[known, held] : Folders)
-        if (known == relative)
-            return;
-    Folders.emplace_back(relative, &folder);
+void ChangeTracker::Folder(const std::string &relative, const HeldFolder &folder, bool exactNames) {
+    if (LastFolder < Folders.size() && Folders[LastFolder].Held == &folder &&
+        Folders[LastFolder].Relative == relative)
+        return;
+    if (const auto known = FolderByRelative.find(relative); known != FolderByRelative.end()) {
+        LastFolder = known->second;
+        return;
+    }
+    KnownFolder &added = Folders.emplace_back();
+    added.Relative = relative;
+    added.Held = &folder;
+    added.Listed = exactNames && folder.Held();
+    if (added.Listed) {
+        added.Before.Clear(false);
+        for (const std::string &name : NamesIn(folder))
+            added.Before.Add(name);
+    }
+    LastFolder = Folders.size() - 1;
+    FolderByRelative.emplace(relative, LastFolder);
+    FolderByHeld.emplace(&folder, LastFolder);
+}
+
+bool ChangeTracker::MayHaveBeen(const HeldFolder &folder, const std::string &name) const {
+    size_t at = LastFolder;
+    if (at >= Folders.size() || Folders[at].Held != &folder) {
+        const auto known = FolderByHeld.find(&folder);
+        if (known == FolderByHeld.end())
+            return true;
+        at = known->second;
+    }
+    return !Folders[at].Listed || Folders[at].Before.Contains(name);
 }
 
 std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string_view extension,
@@ -202,7 +228,9 @@ std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string
     }
     lines.push_back(FixedText(texts::NotWrittenHeader, encoding));
     const std::string wantedExtension = Lower(extension);
-    for (const auto &[relative, folder] : Folders) {
+    for (const KnownFolder &known : Folders) {
+        const std::string &relative = known.Relative;
+        const HeldFolder *folder = known.Held;
         std::vector<std::string> names;
         for (const std::string &name : NamesIn(*folder)) {
             if (name.empty() || name.front() == '.' || name == texts::ListLogName ||
@@ -213,12 +241,12 @@ std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string
                 dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot);
             if (Lower(nameExtension) != wantedExtension)
                 continue;
-            struct stat st {};
-            if (::fstatat(folder->Descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !S_ISREG(st.st_mode))
-                continue;
             const std::string shown = relative.empty() ? name : relative + "/" + name;
-            if (ByKey.count(caseFolding ? Lower(shown) : shown) == 0)
+            if (ByKey.count(caseFolding ? Lower(shown) : shown) != 0)
+                continue;
+            struct stat st {};
+            if (::fstatat(folder->Descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode))
                 names.push_back(shown);
         }
         std::sort(names.begin(), names.end());

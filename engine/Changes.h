@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/NameSet.h"
 #include "engine/SafeFile.h"
 #include "engine/TextEncoding.h"
 
@@ -46,9 +47,13 @@ public:
     // The file begun is complete.
     void EndDry();
 
-    // A folder the run wrote to, relative ("" for the output folder): its
-    // program files that the run did not write are listed at the end.
-    void Folder(const std::string &relative, const HeldFolder &folder);
+    // A folder the run writes to, relative ("" for the output folder), told
+    // before the run writes its first file there: its program files that the
+    // run did not write are listed at the end. Its names are read now, once,
+    // so that a name that was not there costs no look of its own; on a
+    // folder that folds letter case (exactNames false) every name is looked
+    // up in the folder instead, which knows best what it takes for one.
+    void Folder(const std::string &relative, const HeldFolder &folder, bool exactNames);
 
     // The report (lines in encoding): "----- 変更 -----", a line a file
     // written ("新規 "/"変更 "/"同一 " and its relative name), new ones
@@ -70,7 +75,19 @@ private:
     };
     std::vector<Entry> Entries;
     std::unordered_map<std::string, size_t> ByKey;
-    std::vector<std::pair<std::string, const HeldFolder *>> Folders;
+    // Whether a file of name may have been in folder before the run: false
+    // only when the folder's names were read and it was not among them.
+    bool MayHaveBeen(const HeldFolder &folder, const std::string &name) const;
+    struct KnownFolder {
+        std::string Relative;
+        const HeldFolder *Held;
+        bool Listed; // Before holds its names
+        NameSet Before;
+    };
+    std::vector<KnownFolder> Folders;
+    std::unordered_map<std::string, size_t> FolderByRelative;
+    std::unordered_map<const HeldFolder *, size_t> FolderByHeld;
+    size_t LastFolder = 0; // the one told last: most files go where the last did
 
     // The dry run's file in progress.
     bool DryOpen = false;

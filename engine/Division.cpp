@@ -371,8 +371,8 @@ void Division::CreateOutputFile(const std::string &name, const std::string &rela
     FileRelative = relative;
     if (Changes) {
         if (folder)
-            Changes->Folder(CurrentFolder.Valid ? CurrentFolder.Relative() : std::string(),
-                            *folder);
+            Changes->Folder(CurrentFolder.Valid ? CurrentFolder.Relative() : std::string(), *folder,
+                            !CaseFolding);
         if (DryRun)
             Changes->BeginDry(folder, name, NameKey(relative), relative);
     }
@@ -581,7 +581,7 @@ RunEnd Division::Scan() {
     if (CollectChanges) {
         Changes = std::make_unique<ChangeTracker>();
         if (Folder)
-            Changes->Folder("", *Folder);
+            Changes->Folder("", *Folder, !CaseFolding);
     }
     ProgramWriter writer(Output);
     if (DryRun)
