@@ -33,6 +33,7 @@
 #include "app/Application.h"
 #include "app/SingleInstance.h"
 #include "engine/Cp932.h"
+#include "engine/FileError.h"
 #include "engine/Text.h"
 #include "engine/Texts.h"
 #include "mainwindow/InputTextView.h"
@@ -938,6 +939,29 @@ private slots:
         QCOMPARE(prompts.Requests[0].icon, QMessageBox::Warning);
         QVERIFY(prompts.Requests[0].text.contains(Input));
         QVERIFY(prompts.Requests[0].text.contains(QStringLiteral(" 13 ")));
+    }
+
+    // Files joined with their byte-order marks: the marks inside the text
+    // hide no program, and one warning before the viewer says where the
+    // first was.
+    void byteOrderMarksInsideAreWarnedAbout() {
+        PromptRecorder prompts;
+        prompts.OnShow = [&](const PromptRequest &) { Events.push_back(QStringLiteral("box")); };
+        auto window = makeWindow();
+        const QByteArray mark("\xEF\xBB\xBF");
+        Divide(*window, mark + CrLf({"O1000", "G01"}) + mark + CrLf({"O2000", "G02"}) + mark +
+                            CrLf({"O3000"}));
+        QCOMPARE(FilesIn(Out), QStringList({QStringLiteral("O1000.NC"), QStringLiteral("O2000.NC"),
+                                            QStringLiteral("O3000.NC")}));
+        QCOMPARE(ReadFile(Out + QStringLiteral("/O2000.NC")), CrLf({"O2000", "G02"}));
+        QCOMPARE(Events, std::vector<QString>({QStringLiteral("box"), QStringLiteral("viewer")}));
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QCOMPARE(prompts.Requests[0].caption, U(Text(TextId::WarningCaption)));
+        QCOMPARE(prompts.Requests[0].icon, QMessageBox::Warning);
+        QCOMPARE(prompts.Requests[0].text,
+                 U(WithPath(Text(TextId::MarksDropped), Input.toStdString()))
+                     .replace(QStringLiteral("%1"), QStringLiteral("2"))
+                     .replace(QStringLiteral("%2"), QStringLiteral("3")));
     }
 
     // A refused folder marker is warned about as the run meets it, before
