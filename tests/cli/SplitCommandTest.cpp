@@ -533,6 +533,44 @@ TEST_F(SplitCommandTest, SignalsStopTheRunAtTheNextProgram) {
     }
 }
 
+// A run killed outright (SIGKILL: no handler runs) while it replaces a file,
+// between giving the new file its hidden name and renaming it over the old
+// one: the old file stays whole, and the next run into the folder removes
+// the hidden file the killed one left.
+TEST_F(SplitCommandTest, AKillDuringAReplacementLosesNothingAndTheNextRunClearsUp) {
+    fs::create_directory(Path("out"));
+    WriteBytes(Path("out/O1.NC"), "old first\r\n");
+    WriteBytes(Path("out/O2.NC"), "old second\r\n");
+    WriteBytes(Path("out/O3.NC"), "old third\r\n");
+    WriteBytes(Path("JOB.NC"), "O1\r\nA\r\nO2\r\nB\r\nO3\r\nC\r\n");
+    const Result killed = Wait(Start({"--quiet", Path("JOB.NC"), Path("out")}, Stdout::File, [] {
+        setenv("LD_PRELOAD", KILL_AT_RENAME, 1);
+        setenv("SEGMORA_KILL_AT_RENAME", "2", 1); // at the second file
+        // Under the address sanitizer its runtime would have to come first.
+        const char *asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+    }));
+    ASSERT_EQ(killed.Status, 128 + SIGKILL) << killed.Err;
+    std::map<std::string, std::string> left = FilesIn("out");
+    std::string hidden;
+    for (const auto &[name, bytes] : left)
+        if (name.rfind(".segmora-", 0) == 0)
+            hidden = name;
+    ASSERT_FALSE(hidden.empty()) << "the kill came before the rename";
+    EXPECT_EQ(left[hidden], "O2\r\nB\r\n");
+    left.erase(hidden);
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"O1.NC", "O1\r\nA\r\n"},
+                                                        {"O2.NC", "old second\r\n"},
+                                                        {"O3.NC", "old third\r\n"}}));
+
+    const Result next = Split({"--quiet", Path("JOB.NC"), Path("out")});
+    EXPECT_EQ(next.Status, 0) << next.Err;
+    EXPECT_EQ(FilesIn("out"),
+              (std::map<std::string, std::string>{
+                  {"O1.NC", "O1\r\nA\r\n"}, {"O2.NC", "O2\r\nB\r\n"}, {"O3.NC", "O3\r\nC\r\n"}}));
+}
+
 TEST_F(SplitCommandTest, AClosedLogPipeStopsTheRun) {
     std::map<std::string, std::string> expected;
     WriteBytes(Path("JOB.NC"), Programs(3000, &expected));
