@@ -270,22 +270,27 @@ std::string CaseFolded(std::string_view name) {
 bool FolderFoldsCase(const HeldFolder &folder) {
     if (!folder.Held())
         return false;
+    // The probe's name in capitals is looked for before and after the probe
+    // is made: found only after, it names the probe. (Its inode number would
+    // not tell: a file system in user space may give each name it was looked
+    // up by a number of its own.)
     const std::string probe = HiddenName("case");
-    const int fd =
-        ::openat(folder.Descriptor(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    struct stat made {
-    }, other{};
     std::string upper = probe;
     for (char &c : upper)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-    const bool folds =
-        ::fstat(fd, &made) == 0 &&
-        ::fstatat(folder.Descriptor(), upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-        made.st_dev == other.st_dev && made.st_ino == other.st_ino;
+    const auto upperThere = [&] {
+        struct stat st {};
+        return ::fstatat(folder.Descriptor(), upper.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    if (upperThere())
+        return false;
+    const int fd =
+        ::openat(folder.Descriptor(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
     ::close(fd);
+    const bool folds = upperThere();
     ::unlinkat(folder.Descriptor(), probe.c_str(), 0);
     return folds;
 }

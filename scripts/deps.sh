@@ -17,10 +17,11 @@ segmora_packages=(
 # compute the package's dependencies, debhelper to build it from debian/,
 # and the tools that judge the package, its manual pages, its metainfo, its
 # MIME type (shared-mime-info, xdg-utils and gio, the resolver xdg-mime uses
-# for a GNOME desktop) and its bash completion.
+# for a GNOME desktop) and its bash completion; and a FAT file system in
+# user space (mkfs.vfat, fusefat) for the run on a folder that folds case.
 if [ "${segmora_test_deps:-0}" = 1 ]; then
   segmora_packages+=(dpkg-dev debhelper lintian man-db groff-base appstream bash-completion
-    shared-mime-info xdg-utils libglib2.0-bin)
+    shared-mime-info xdg-utils libglib2.0-bin dosfstools fusefat)
 fi
 
 segmora_install_deps() {

@@ -838,9 +838,21 @@ TEST_F(SplitCommandTest, OnFatNamesDifferingInCaseAreOne) {
     ASSERT_EQ(truncate(image.c_str(), 8 << 20), 0);
     if (std::system(("mkfs.vfat " + image + " >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << "mkfs.vfat (dosfstools) is not installed";
-    if (std::system(("mount -o loop " + image + " " + Path("fat") + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "a FAT image cannot be mounted here (root, a loop device and the vfat "
-                        "module are needed)";
+    // The kernel's own FAT driver when it may be used (root, a loop device,
+    // the vfat module), otherwise FAT in user space through FUSE.
+    const std::string mounted = Path("fat");
+    if (std::system(("mount -o loop " + image + " " + mounted + " 2>/dev/null").c_str()) != 0 &&
+        std::system(("fusefat -o rw+ " + image + " " + mounted + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "a FAT image cannot be mounted here (neither the kernel's vfat with a "
+                        "loop device nor fusefat with /dev/fuse)";
+    struct Unmount {
+        std::string Folder;
+        ~Unmount() {
+            if (umount(Folder.c_str()) != 0 &&
+                std::system(("fusermount -u " + Folder + " 2>/dev/null").c_str()) != 0)
+                ADD_FAILURE() << Folder << " stays mounted";
+        }
+    } unmount{mounted};
     WriteBytes(Path("JOB.NC"), "<Part_A>\r\nA\r\n<PART_A>\r\nB\r\n");
     Result result = Split({"--quiet", "--lead", "<", "--list", Path("JOB.NC"), Path("fat")});
     EXPECT_EQ(result.Status, 0) << result.Err;
@@ -856,7 +868,6 @@ TEST_F(SplitCommandTest, OnFatNamesDifferingInCaseAreOne) {
     EXPECT_EQ(ReadBytes(Path("fat/list.log")), "LIST\r\nA\r\n");
     files = FilesIn("fat");
     EXPECT_EQ(files.size(), 2u) << "no hidden file left";
-    umount(Path("fat").c_str());
 }
 
 // A full disk mid-file: the file being written goes, the ones before stay,
