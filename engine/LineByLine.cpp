@@ -17,7 +17,11 @@ void LoadLineByLine(const std::string &path, InputText &view) {
     const RegularFile file(path);
     if (!file.IsOpen())
         return;
-    const std::unique_ptr<char[]> buffer = AllocateBuffer(InputPiece);
+    // A piece at a time, no larger than the file needs (a file that grows
+    // meanwhile only takes more reads): most inputs are small.
+    const size_t bufferSize =
+        static_cast<size_t>(std::clamp<std::uint64_t>(file.Size() + 1, 4096, InputPiece));
+    const std::unique_ptr<char[]> buffer = AllocateBuffer(bufferSize);
 
     std::string storage; // every line followed by LF
     size_t lines = 0;
@@ -42,7 +46,7 @@ void LoadLineByLine(const std::string &path, InputText &view) {
     std::uint64_t offset = 0;
     bool ended = false; // a Ctrl-Z byte ends the stream
     while (!ended) {
-        const ssize_t got = file.ReadAt(buffer.get(), InputPiece, offset);
+        const ssize_t got = file.ReadAt(buffer.get(), bufferSize, offset);
         if (got <= 0)
             break;
         offset += static_cast<std::uint64_t>(got);
