@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "app/ProgramWindows.h"
 #include "dialogs/FileTypesDialog.h"
@@ -230,9 +231,15 @@ private slots:
     }
 
     // The open dialog and the file-types dialog, opened from the main window
-    // as a user opens them, show their English captions.
+    // as a user opens them, show their English captions; the open dialog's
+    // list gives sizes in the English form.
     void dialogs() {
-        QString openTitle, previewCaption;
+        QFile file(Folder.filePath(QStringLiteral("SIZED.NC")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(40, 'x'));
+        file.close();
+        Window->settings.LastInputFolder = toNative(Folder.path());
+        QString openTitle, previewCaption, sizeShown;
         QStringList types;
         QTimer::singleShot(0, this, [&] {
             CloseModalOnExit guard;
@@ -244,8 +251,22 @@ private slots:
             auto *combo = Find<QComboBox>(dialog, "fileTypeCombo");
             for (int i = 0; i < combo->count(); ++i)
                 types << combo->itemText(i);
+            // The file's row in the list, once the folder has been read.
+            auto *list = Find<QTreeView>(dialog, "treeView");
+            const auto sizeOf = [list](const QString &name) {
+                QAbstractItemModel *files = list->model();
+                const QModelIndex root = list->rootIndex();
+                for (int row = 0; row < files->rowCount(root); ++row)
+                    if (files->index(row, 0, root).data().toString() == name)
+                        return files->index(row, 1, root).data().toString();
+                return QString();
+            };
+            QTRY_VERIFY(!sizeOf(QStringLiteral("SIZED.NC")).isEmpty());
+            sizeShown = sizeOf(QStringLiteral("SIZED.NC"));
         });
         QTest::mouseClick(Find<QPushButton>(Window, "browseInputButton"), Qt::LeftButton);
+        QCOMPARE(sizeShown,
+                 QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(40));
         QCOMPARE(openTitle, English(TextId::OpenDialogTitle));
         QCOMPARE(previewCaption, English(TextId::PreviewCheckCaption));
         QVERIFY2(types.contains(English(TextId::FilterNcName)), qPrintable(types.join(u'|')));
