@@ -207,7 +207,7 @@ std::string WhyNotReadable(const std::string &input) {
     if (S_ISDIR(st.st_mode))
         return std::strerror(EISDIR);
     if (!S_ISREG(st.st_mode))
-        return "not a regular file";
+        return Text(TextId::ReasonNotRegularFile);
     if (access(input.c_str(), R_OK) != 0)
         return std::strerror(errno);
     return {};

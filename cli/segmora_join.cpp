@@ -263,7 +263,7 @@ InputEnd AddInput(const std::string &path, ProgramWriter &writer) {
     // not be read on or shrank meanwhile: its text was not all there.
     if (!cursor.EndedAtNul() && cursor.TextEndFound() < text.Size())
         throw FileError(WithPath(Text(TextId::CannotReadToEnd), path), path,
-                        "read error, or the file shrank while it was read");
+                        Text(TextId::ReasonReadErrorOrShrank));
     text.TakeEndFrom(cursor);
     if (const std::string reason = WhyNotText(text); !reason.empty())
         throw FileError(WithPath(Text(TextId::JoinNotText), path), path, reason);

@@ -5,9 +5,10 @@
 # for the application menu, share/metainfo/org.segmora.segmora.metainfo.xml
 # for software centres (one id for both), share/mime/packages/
 # org.segmora.segmora.xml for the NC program type the menu entry opens, the
-# manual pages in share/man/man1, the bash completions of segmora-split and
-# segmora-join, the user's guide in share/segmora/guide (registered with
-# doc-base), and share/doc/segmora/ with README.md, the copyright file
+# manual pages in share/man/man1 (English) and share/man/ja/man1 (Japanese),
+# the bash completions of segmora-split and segmora-join, the user's guide in
+# share/segmora/guide (Japanese; English in its en/ folder; both registered
+# with doc-base), and share/doc/segmora/ with README.md, the copyright file
 # (Debian's machine-readable format) and the changelog.
 # The program finds its icon and guide relative to its own folder
 # (../share/...), so bin/ and share/ stay fixed names here.
@@ -50,6 +51,8 @@ endif()
 foreach(page ${man_pages})
   segmora_gzip(${PROJECT_SOURCE_DIR}/doc/man/${page}
     ${PROJECT_BINARY_DIR}/share/man/man1/${page}.gz)
+  segmora_gzip(${PROJECT_SOURCE_DIR}/doc/man/ja/${page}
+    ${PROJECT_BINARY_DIR}/share/man/ja/man1/${page}.gz)
 endforeach()
 
 # The time the package's files and its changelog carry, so that the same
@@ -91,6 +94,7 @@ foreach(program segmora segmora-split segmora-join)
 endforeach()
 foreach(page ${man_pages})
   install(FILES ${PROJECT_BINARY_DIR}/share/man/man1/${page}.gz DESTINATION share/man/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/share/man/ja/man1/${page}.gz DESTINATION share/man/ja/man1)
 endforeach()
 foreach(program segmora-split segmora-join)
   install(FILES cli/${program}.bash-completion
@@ -115,10 +119,12 @@ endif()
 # them (a system may leave share/doc out); share/doc/segmora/guide links
 # there for doc-base and for readers who look in share/doc.
 install(FILES doc/guide/index.html DESTINATION share/segmora/guide)
+install(FILES doc/guide/en/index.html DESTINATION share/segmora/guide/en)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging/links)
 file(CREATE_LINK ../../segmora/guide ${PROJECT_BINARY_DIR}/packaging/links/guide SYMBOLIC)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/links/guide DESTINATION share/doc/segmora)
 install(FILES packaging/segmora.doc-base DESTINATION share/doc-base RENAME segmora)
+install(FILES packaging/segmora-en.doc-base DESTINATION share/doc-base RENAME segmora-en)
 install(FILES ${PROJECT_BINARY_DIR}/share/doc/segmora/copyright
   ${PROJECT_BINARY_DIR}/share/doc/segmora/changelog.gz DESTINATION share/doc/segmora)
 

@@ -420,15 +420,16 @@ void PreviewOpenDialog::widenDetailColumns() {
     auto *details = findChild<QTreeView *>(QStringLiteral("treeView"));
     if (!details)
         return;
-    // The list shows sizes and dates in the Japanese form (FileListProxy),
-    // longer than Qt's column widths allow: each of the two columns gets at
-    // least the width of its longest usual text in the list's font.
-    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    const QStringList sizes = {japanese.formattedDataSize(1023),
-                               japanese.formattedDataSize(Q_INT64_C(1023) * 1000),
-                               japanese.formattedDataSize(Q_INT64_C(1023) * 1000 * 1000)};
+    // The list shows sizes and dates in the interface language's form
+    // (FileListProxy), longer than Qt's column widths allow: each of the two
+    // columns gets at least the width of its longest usual text in the
+    // list's font.
+    const QLocale locale = interfaceLocale();
+    const QStringList sizes = {locale.formattedDataSize(1023),
+                               locale.formattedDataSize(Q_INT64_C(1023) * 1000),
+                               locale.formattedDataSize(Q_INT64_C(1023) * 1000 * 1000)};
     const QStringList dates = {
-        japanese.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat)};
+        locale.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat)};
     const QFontMetrics metrics(details->font());
     QHeaderView *header = details->header();
     // Room for the cell's margins on both sides.

@@ -70,8 +70,6 @@ bool MayHoldGluedProgram(std::string_view line, char lead) {
     return line.size() > 4 && std::memchr(line.data() + 3, lead, line.size() - 4) != nullptr;
 }
 
-const char *const ShrankReason = "the file shrank while it was read";
-
 // The log's entry for a program-number line: the line, or when it is longer
 // than LoggedLineBytes, its head, cut between characters of encoding.
 std::string LogEntryOf(std::string_view line, TextEncoding encoding) {
@@ -256,7 +254,7 @@ void Division::ThrowOnReadError() const {
     if (Input.ReadError() != 0)
         throw CannotReadToEnd(std::strerror(Input.ReadError()));
     if (Input.ShrankWhileRead())
-        throw CannotReadToEnd(ShrankReason);
+        throw CannotReadToEnd(Text(TextId::ReasonShrank));
 }
 
 FileError Division::CannotReadToEnd(const char *reason) const {
@@ -266,7 +264,7 @@ FileError Division::CannotReadToEnd(const char *reason) const {
 
 FileError Division::CannotReadToEnd(const LineCursor &cursor) const {
     return CannotReadToEnd(cursor.ReadError() != 0 ? std::strerror(cursor.ReadError())
-                                                   : ShrankReason);
+                                                   : Text(TextId::ReasonShrank));
 }
 
 void Division::OfferLineByLine(const std::string &fileName) {

@@ -122,7 +122,7 @@ const char *RefusalOf(const struct stat &st, const FileIdentity &keep, const cha
         return Text(TextId::IsSymbolicLink);
     }
     if (!S_ISREG(st.st_mode)) {
-        *reason = "not a regular file";
+        *reason = Text(TextId::ReasonNotRegularFile);
         return Text(TextId::NotRegularFile);
     }
     if (keep == FileIdentity{true, st.st_dev, st.st_ino}) {

@@ -66,9 +66,19 @@ void setUrlOpener(UrlOpener opener) {
     currentOpener() = std::move(opener);
 }
 
+QString guidePath(const QString &executablePath, Language language) {
+    const QString folder = QDir::cleanPath(executableFolder(executablePath) +
+                                           QLatin1String("/../share/segmora/guide"));
+    if (language == Language::English) {
+        const QString english = folder + QLatin1String("/en/index.html");
+        if (QFileInfo::exists(english))
+            return english;
+    }
+    return folder + QLatin1String("/index.html");
+}
+
 QString guidePath(const QString &executablePath) {
-    return QDir::cleanPath(executableFolder(executablePath) +
-                           QLatin1String("/../share/segmora/guide/index.html"));
+    return guidePath(executablePath, CurrentLanguage());
 }
 
 QUrl homePageUrl(const QString &executablePath) {
@@ -95,9 +105,7 @@ void openHomePage(QWidget *parent, const QString &executablePath) {
     }
     const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
     const QPointer<QWidget> owner(parent);
-    const auto failed = [tell, shown, guide] {
-        tell(uiText(TextId::NoBrowser).arg(shown, guide));
-    };
+    const auto failed = [tell, shown, guide] { tell(uiText(TextId::NoBrowser).arg(shown, guide)); };
     if (!openUrl(url, [owner, failed] {
             if (owner)
                 failed();

@@ -7,6 +7,8 @@ class QWidget;
 #include <QString>
 #include <QUrl>
 
+#include "engine/Text.h"
+
 namespace segmora {
 
 // The desktop's URL opener. Tests put their own in its place; an empty opener
@@ -16,14 +18,18 @@ namespace segmora {
 using UrlOpener = std::function<bool(const QUrl &url, const std::function<void()> &failedLater)>;
 void setUrlOpener(UrlOpener opener);
 
-// Where the user's guide installed with the program is looked for:
-// <executable's folder>/../share/segmora/guide/index.html, made clean.
+// Where the user's guide installed with the program is looked for, made
+// clean: the guide of the interface language (or of the language given) in
+// <executable's folder>/../share/segmora/guide, index.html for Japanese and
+// en/index.html for English; when the English guide is not there, the
+// Japanese one.
 QString guidePath(const QString &executablePath);
+QString guidePath(const QString &executablePath, Language language);
 
 // The home page. SEGMORA_HOME_PAGE when the build sets one; otherwise the
-// user's guide installed with the program (<executable's folder>/../share/
-// segmora/guide/index.html, the layout of an install prefix and of the
-// build tree), or an empty address when there is none.
+// user's guide installed with the program (guidePath: beside the executable,
+// the layout of an install prefix and of the build tree), or an empty
+// address when there is none.
 QUrl homePageUrl(const QString &executablePath);
 
 // "mailto:" followed by SEGMORA_SUPPORT_MAIL.

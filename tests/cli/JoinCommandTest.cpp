@@ -321,7 +321,7 @@ TEST_F(JoinCommandTest, RefusalsWriteNothing) {
         {"an input is a FIFO",
          fifo,
          {"OUT.NC", "a.nc", "fifo"},
-         {"fifo は開けません (not a regular file)"}},
+         {"fifo は開けません (通常のファイルではありません)"}},
         // The text check of segmora-split: no text but up to a NUL byte,
         // with data after it.
         {"an input in UTF-16 with a byte-order mark",

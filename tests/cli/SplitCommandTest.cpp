@@ -957,7 +957,7 @@ TEST_F(SplitCommandTest, AnInputThatShrinksFailsTheRun) {
     const Result result = Wait(pid);
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err, "segmora-split: ファイル " + Path("JOB.NC") +
-                              " を最後まで読み込めません (the file shrank while it was read)\n");
+                              " を最後まで読み込めません (読み込み中にファイルが短くなりました)\n");
     EXPECT_EQ(FilesIn("out"), (std::map<std::string, std::string>{{"O1.NC", "O1\r\nA\r\n"}}));
 }
 

@@ -972,8 +972,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CutShortCase{"ReadOnceReadFails", true, true, "Input/output error", true},
         CutShortCase{"CountedReadFails", false, true, "Input/output error", false},
-        CutShortCase{"ReadOnceShrinks", true, false, "the file shrank while it was read", true},
-        CutShortCase{"CountedShrinks", false, false, "the file shrank while it was read", true}),
+        CutShortCase{"ReadOnceShrinks", true, false, "読み込み中にファイルが短くなりました", true},
+        CutShortCase{"CountedShrinks", false, false, "読み込み中にファイルが短くなりました", true}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 // However a run ends, the input is let go; after an abort the view still

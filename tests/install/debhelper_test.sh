@@ -33,8 +33,11 @@ deb="$work/segmora_${version}_$(dpkg --print-architecture).deb"
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/contents.txt"
 for file in bin/segmora bin/segmora-split bin/segmora-join share/man/man1/segmora.1.gz \
   share/man/man1/segmora-split.1.gz share/man/man1/segmora-join.1.gz \
+  share/man/ja/man1/segmora.1.gz share/man/ja/man1/segmora-split.1.gz \
+  share/man/ja/man1/segmora-join.1.gz \
   share/metainfo/org.segmora.segmora.metainfo.xml share/applications/org.segmora.segmora.desktop \
   share/mime/packages/org.segmora.segmora.xml share/segmora/guide/index.html \
+  share/segmora/guide/en/index.html share/doc-base/segmora-en \
   share/doc-base/segmora share/bash-completion/completions/segmora-split \
   share/bash-completion/completions/segmora-join share/doc/segmora/copyright \
   share/doc/segmora/changelog.gz; do

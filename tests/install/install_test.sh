@@ -39,8 +39,13 @@ done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/segmora.svg" ] || fail "scalable icon"
 [ -s "$prefix/share/doc/segmora/README.md" ] || fail "README"
 [ -s "$prefix/share/segmora/guide/index.html" ] || fail "the user's guide"
+[ -s "$prefix/share/segmora/guide/en/index.html" ] || fail "the English user's guide"
+grep -q '<html lang="en">' "$prefix/share/segmora/guide/en/index.html" ||
+  fail "the English guide is not marked as English"
 grep -qx 'Index: /usr/share/doc/segmora/guide/index.html' "$prefix/share/doc-base/segmora" ||
   fail "the guide's doc-base entry"
+grep -qx 'Index: /usr/share/doc/segmora/guide/en/index.html' "$prefix/share/doc-base/segmora-en" ||
+  fail "the English guide's doc-base entry"
 [ "$(readlink "$prefix/share/doc/segmora/guide")" = ../../segmora/guide ] &&
   [ -s "$prefix/share/doc/segmora/guide/index.html" ] || fail "share/doc/segmora/guide"
 
@@ -144,33 +149,55 @@ for program in segmora segmora-split segmora-join; do
   grep -q "<binary>$program</binary>" "$metainfo" || fail "the metainfo does not provide $program"
 done
 
-# The manual pages: compressed as Debian wants (the bytes of gzip -9n),
-# rendered by man without a warning and by groff with all warnings on, the
-# version in their footer. The pages of segmora-split and segmora-join have
-# an entry for every option of their --help; segmora-split's quotes the log's
-# first and last lines as the program prints them.
+# The manual pages, in English (man1) and in Japanese (ja/man1):
+# compressed as Debian wants (the bytes of gzip -9n), rendered by man without
+# a warning and by groff with all warnings on, the version in their footer.
+# The pages of segmora-split and segmora-join have an entry for every option
+# of their --help; segmora-split's quotes the log's first and last lines as
+# the program prints them (in "" in English, in 「」 in Japanese).
+for folder in man1 ja/man1; do
+  mkdir -p "$folder"
+  for page in segmora segmora-split segmora-join; do
+    file="$prefix/share/man/$folder/$page.1.gz"
+    [ -s "$file" ] || fail "no manual page $folder/$page.1.gz"
+    gzip -dc "$file" >"$folder/$page.1"
+    gzip -9n -c "$folder/$page.1" | cmp -s - "$file" ||
+      fail "$folder/$page.1.gz is not compressed with gzip -9n"
+    groff -k -Tutf8 -ww -z -man "$folder/$page.1" 2>groff.txt || fail "groff failed on $folder/$page.1"
+    [ ! -s groff.txt ] || { cat groff.txt >&2; fail "groff warns about $folder/$page.1"; }
+    MANWIDTH=80 man --warnings -l "$file" >"$folder/$page.txt" 2>man.txt ||
+      fail "man -l $folder/$page.1.gz"
+    [ ! -s man.txt ] || { cat man.txt >&2; fail "man warns about $folder/$page.1.gz"; }
+    tail -n 1 "$folder/$page.txt" | grep -q "^Segmora $version " ||
+      fail "$folder/$page.1 footer: $(tail -n 1 "$folder/$page.txt")"
+  done
+done
+# The Japanese pages are in Japanese: their section headings.
 for page in segmora segmora-split segmora-join; do
-  file="$prefix/share/man/man1/$page.1.gz"
-  [ -s "$file" ] || fail "no manual page $page.1.gz"
-  gzip -dc "$file" >"$page.1"
-  gzip -9n -c "$page.1" | cmp -s - "$file" || fail "$page.1.gz is not compressed with gzip -9n"
-  groff -k -Tutf8 -ww -z -man "$page.1" 2>groff.txt || fail "groff failed on $page.1"
-  [ ! -s groff.txt ] || { cat groff.txt >&2; fail "groff warns about $page.1"; }
-  MANWIDTH=80 man --warnings -l "$file" >"$page.txt" 2>man.txt || fail "man -l $page.1.gz"
-  [ ! -s man.txt ] || { cat man.txt >&2; fail "man warns about $page.1.gz"; }
-  tail -n 1 "$page.txt" | grep -q "^Segmora $version " || fail "$page.1 footer: $(tail -n 1 "$page.txt")"
+  grep -qx '説明' "ja/man1/$page.txt" || fail "ja/man1/$page.1 has no section 説明"
 done
 # The options a program's --help, saved in the file $1, names.
 help_options() { grep -oE -- '(^|[ ,])--?[A-Za-z][a-z-]*' "$1" | tr -d ' ,'; }
-for page in segmora-split:help.txt segmora-join:join-help.txt; do
-  sed -n '/^OPTIONS$/,/^EXIT STATUS$/p' "${page%:*}.txt" | grep -E '^ {7}-' |
-    grep -oE -- '--?[A-Za-z][a-z-]*' >documented.txt
-  for option in $(help_options "${page#*:}"); do
-    grep -qx -- "$option" documented.txt || fail "${page%:*}.1 has no entry for $option"
+for section in 'man1:OPTIONS:EXIT STATUS' 'ja/man1:オプション:終了ステータス'; do
+  IFS=: read -r folder options status <<<"$section"
+  for page in segmora-split:help.txt segmora-join:join-help.txt; do
+    sed -n "/^$options\$/,/^$status\$/p" "$folder/${page%:*}.txt" | grep -E '^ {7}-' |
+      grep -oE -- '--?[A-Za-z][a-z-]*' >documented.txt
+    for option in $(help_options "${page#*:}"); do
+      grep -qx -- "$option" documented.txt || fail "$folder/${page%:*}.1 has no entry for $option"
+    done
   done
 done
 for line in "$(head -n 1 log.txt)" "$(sed -n 4p log.txt)"; do
-  grep -qF -- "\"$line\"" segmora-split.txt || fail "segmora-split.1 does not quote the log line $line"
+  grep -qF -- "\"$line\"" man1/segmora-split.txt ||
+    fail "segmora-split.1 does not quote the log line $line"
+  # man breaks Japanese text anywhere, so the page is read as one line, its
+  # lines joined without and with a blank.
+  for joint in '' ' '; do
+    sed 's/^ *//' ja/man1/segmora-split.txt | paste -sd "${joint:-\\0}" | grep -qF -- "「$line」" &&
+      continue 2
+  done
+  fail "ja/man1/segmora-split.1 does not quote the log line $line"
 done
 
 # The completions, loaded by bash-completion from the prefix as they would be

@@ -15,6 +15,7 @@ cmake -S "$source" -B "$work/b" -G "Unix Makefiles" -DSEGMORA_GUI=OFF -DSEGMORA_
 cmake --build "$work/b" -j 2 --target segmora_documents segmora-split >"$work/build.log" 2>&1 ||
   { cat "$work/build.log" >&2; fail "cmake --build with Unix Makefiles"; }
 for file in share/man/man1/segmora-split.1.gz share/man/man1/segmora-join.1.gz \
+  share/man/ja/man1/segmora-split.1.gz share/man/ja/man1/segmora-join.1.gz \
   share/doc/segmora/changelog.gz; do
   [ -s "$work/b/$file" ] || fail "$file was not made"
   gzip -t "$work/b/$file" || fail "$file is no gzip file"

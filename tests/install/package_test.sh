@@ -41,6 +41,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 dpkg-deb -c "$deb" | awk '{ print $NF }' >contents.txt
 for file in bin/segmora bin/segmora-split bin/segmora-join share/man/man1/segmora.1.gz \
   share/man/man1/segmora-split.1.gz share/man/man1/segmora-join.1.gz \
+  share/man/ja/man1/segmora.1.gz share/man/ja/man1/segmora-split.1.gz \
+  share/man/ja/man1/segmora-join.1.gz \
   share/metainfo/org.segmora.segmora.metainfo.xml share/applications/org.segmora.segmora.desktop \
   share/bash-completion/completions/segmora-split share/bash-completion/completions/segmora-join \
   share/doc/segmora/copyright share/doc/segmora/changelog.gz; do
@@ -77,6 +79,8 @@ fi
 grep -qx './usr/share/mime/packages/org.segmora.segmora.xml' contents.txt ||
   fail "the package lacks the NC program type"
 grep -qx './usr/share/segmora/guide/index.html' contents.txt || fail "the package lacks the guide"
+grep -qx './usr/share/segmora/guide/en/index.html' contents.txt ||
+  fail "the package lacks the English guide"
 
 # The same build packaged again, a second later, gives the same bytes.
 sleep 1

@@ -347,6 +347,39 @@ private slots:
         QCOMPARE(homePageUrl(executable), QUrl::fromLocalFile(guide));
     }
 
+    // The guide of the interface language: the Japanese one in guide/, the
+    // English one in guide/en/, and the Japanese one for English when the
+    // English one is not installed. The language follows SetLanguage unless
+    // one is given.
+    void guideOfTheLanguage_data() {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<bool>("englishInstalled");
+        QTest::addColumn<QString>("expected"); // under prefix/share/segmora/guide
+        QTest::newRow("Japanese") << Language::Japanese << true << QStringLiteral("index.html");
+        QTest::newRow("English") << Language::English << true << QStringLiteral("en/index.html");
+        QTest::newRow("English, not installed: the Japanese guide")
+            << Language::English << false << QStringLiteral("index.html");
+    }
+    void guideOfTheLanguage() {
+        QFETCH(Language, language);
+        QFETCH(bool, englishInstalled);
+        QFETCH(QString, expected);
+        const QString executable = MakeExecutable(QStringLiteral("prefix/bin/segmora"));
+        const QString folder = Home->path() + QLatin1String("/prefix/share/segmora/guide/");
+        WriteFile(folder + QLatin1String("index.html"), "ja");
+        if (englishInstalled)
+            WriteFile(folder + QLatin1String("en/index.html"), "en");
+        QCOMPARE(guidePath(executable, language), folder + expected);
+        const Language saved = CurrentLanguage();
+        SetLanguage(language);
+        const QString chosen = guidePath(executable);
+        const QUrl home = homePageUrl(executable);
+        SetLanguage(saved);
+        QCOMPARE(chosen, folder + expected);
+        if (QString::fromUtf8(SEGMORA_HOME_PAGE_VALUE).isEmpty())
+            QCOMPARE(home, QUrl::fromLocalFile(folder + expected));
+    }
+
     // When the guide is missing, or nothing opens it (at once, or as the
     // desktop's opener reports afterwards), a box says what is missing and
     // where the guide is; the real opener is xdg-open, here one that finds

@@ -603,7 +603,7 @@ void ResultViewerTest::saveFailure_data() {
     QTest::newRow("folder does not exist")
         << "missing/deeper" << false << QString() << QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("List.log is a folder") << "" << true << U("\n(通常のファイルではありません。)")
-                                          << QStringLiteral("not a regular file");
+                                          << U("通常のファイルではありません");
 }
 
 void ResultViewerTest::saveFailure() {
