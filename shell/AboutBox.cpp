@@ -25,7 +25,9 @@ QString aboutApplicationText() {
 }
 
 QString aboutNotice() {
-    return QString::fromUtf8(shellconfig::AboutNotice);
+    return QString::fromUtf8(CurrentLanguage() == Language::English
+                                 ? shellconfig::AboutNoticeEnglish
+                                 : shellconfig::AboutNotice);
 }
 
 QMessageBox *makeAboutBox(QWidget *parent) {

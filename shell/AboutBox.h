@@ -15,7 +15,8 @@ QIcon programIcon();
 // of the build): "Segmora Ver1.14".
 QString aboutApplicationText();
 
-// The one-line notice (SEGMORA_ABOUT_NOTICE of the build).
+// The one-line notice (SEGMORA_ABOUT_NOTICE of the build; in the English
+// interface SEGMORA_ABOUT_NOTICE_EN).
 QString aboutNotice();
 
 // The About box, not yet shown: caption and first line the application text,

@@ -438,6 +438,19 @@ private slots:
                  QStringLiteral("Segmora Ver") + QStringLiteral(SEGMORA_VERSION_VALUE));
     }
 
+    // The notice in the interface's language: the build's Japanese one, or
+    // its English one.
+    void aboutNoticeOfTheLanguage() {
+        const Language saved = CurrentLanguage();
+        SetLanguage(Language::English);
+        const QString english = aboutNotice();
+        SetLanguage(Language::Japanese);
+        const QString japanese = aboutNotice();
+        SetLanguage(saved);
+        QCOMPARE(english, QString::fromUtf8(SEGMORA_ABOUT_NOTICE_EN_VALUE));
+        QCOMPARE(japanese, QString::fromUtf8(SEGMORA_ABOUT_NOTICE_VALUE));
+    }
+
     void programIconHasEverySize() {
         const QIcon icon = programIcon();
         for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
