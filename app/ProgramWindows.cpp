@@ -34,8 +34,9 @@ ProgramWindows::ProgramWindows(std::string settingsPath, const QStringList &argu
     viewer.setLogPrinter(printer);
     // A completed run hands its log and its calls over and shows the viewer
     // modally; the viewer's Back button empties the main window's log.
-    main.plugins.resultViewer = [this](const std::vector<std::string> &log, TextEncoding encoding) {
-        viewer.handOff(log, encoding);
+    main.plugins.resultViewer = [this](const std::vector<std::string> &log,
+                                       const QStringList &lines, TextEncoding encoding) {
+        viewer.handOff(log, lines, encoding);
         viewer.showCalls(main.division().CallLines, encoding);
         viewer.showChanges(main.division().ChangeLines, encoding);
         viewer.exec();
