@@ -271,9 +271,10 @@ int Viewer(int programs, const QString &work) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    // The run's log, in the engine and, as the run adds it, in the main
+    // The run's log, in the division and, as the run adds it, in the main
     // window's log view.
-    const std::vector<std::string> log = MadeUpLog(programs);
+    window.division().Log = MadeUpLog(programs);
+    const std::vector<std::string> &log = window.division().Log;
     auto *logView = window.findChild<LogView *>(QStringLiteral("logView"));
     logView->clear();
     QStringList pending;
@@ -338,7 +339,8 @@ int Viewer(int programs, const QString &work) {
     whole.Start();
     step.Start();
     start = Clock::now();
-    // As the window's run host hands the log over: with the log view's lines.
+    // As the window's run host hands the log over: the division's log, with
+    // the log view's lines.
     window.plugins.resultViewer(log, logView->lines(), TextEncoding::Cp932);
     const double stall = whole.Stop();
     std::printf("handoff %.1f stall %.1f\n", handOffMs, handOffStall);

@@ -258,19 +258,9 @@ void ResultViewer::handOff(const std::vector<std::string> &log, TextEncoding enc
     handOff(log, decodedLines(log, encoding), encoding, nameText);
 }
 
-void ResultViewer::handOff(const std::vector<std::string> &log, const QStringList &lines,
+void ResultViewer::handOff(std::vector<std::string> log, const QStringList &lines,
                            TextEncoding encoding, const QString &nameText) {
-    size_t size = 0;
-    for (const std::string &line : log)
-        size += line.size();
-    handedBytesHeld.clear();
-    handedBytesHeld.reserve(size);
-    handedEnds.clear();
-    handedEnds.reserve(log.size());
-    for (const std::string &line : log) {
-        handedBytesHeld += line;
-        handedEnds.push_back(handedBytesHeld.size());
-    }
+    handedLog = std::move(log);
     handedEncoding = encoding;
     bytesByText.clear();
     bytesByTextMade = false;
@@ -416,22 +406,17 @@ void ResultViewer::sortFinished() {
     showOrder(order);
 }
 
-std::string_view ResultViewer::handedLine(size_t i) const {
-    const size_t start = i == 0 ? 0 : handedEnds[i - 1];
-    return std::string_view(handedBytesHeld).substr(start, handedEnds[i] - start);
-}
-
 const QHash<QString, std::string> &ResultViewer::handedBytes() {
     if (!bytesByTextMade) {
         QSet<QString> ambiguous;
-        for (size_t i = 0; i < handedEnds.size(); ++i) {
+        for (size_t i = 0; i < handedLog.size(); ++i) {
             const QString &line = handedLines[static_cast<qsizetype>(i)];
             if (ambiguous.contains(line))
                 continue;
             auto it = bytesByText.find(line);
             if (it == bytesByText.end()) {
-                bytesByText.insert(line, std::string(handedLine(i)));
-            } else if (*it != handedLine(i)) {
+                bytesByText.insert(line, handedLog[i]);
+            } else if (*it != handedLog[i]) {
                 bytesByText.erase(it);
                 ambiguous.insert(line);
             }
@@ -607,8 +592,8 @@ std::string ResultViewer::pageBytes(const PageLines &lines, int *unmapped,
     *firstUnmappedLine = 0;
     for (qsizetype row = 0; row < lines.size(); ++row) {
         const qsizetype index = lines.sourceIndex(row);
-        if (index >= 0 && static_cast<size_t>(index) < handedEnds.size()) {
-            bytes += handedLine(static_cast<size_t>(index));
+        if (index >= 0 && static_cast<size_t>(index) < handedLog.size()) {
+            bytes += handedLog[static_cast<size_t>(index)];
         } else {
             int missing = 0;
             bytes += toInputBytes(lines.at(row), handedEncoding, &missing);

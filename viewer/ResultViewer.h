@@ -87,9 +87,10 @@ public:
                  const QString &nameText = QString());
     // The same with the log's lines already as text (lines[i] is log[i]
     // decoded), shared rather than copied: the main window's log view
-    // holds them.
-    void handOff(const std::vector<std::string> &log, const QStringList &lines,
-                 TextEncoding encoding, const QString &nameText = QString());
+    // holds them. The log is taken as it is given: moved in, a log of a
+    // million lines costs the hand-off nothing.
+    void handOff(std::vector<std::string> log, const QStringList &lines, TextEncoding encoding,
+                 const QString &nameText = QString());
 
     // The run's report of sub-program calls (lines in encoding, the input's)
     // onto the third page; no lines is no report (the run did not end
@@ -226,13 +227,8 @@ private:
     SettingsFields &settings;
     ResultViewerLinks links;
     LogPrinter *logPrinter = nullptr;
-    // The log handed over, as its bytes (in handedEncoding: line i is
-    // handedBytesHeld[handedEnds[i - 1] .. handedEnds[i]), one buffer
-    // rather than a string a line, which copies a large log at a fraction
-    // of the cost) and as text.
-    std::string handedBytesHeld;
-    std::vector<size_t> handedEnds;
-    std::string_view handedLine(size_t i) const;
+    // The log handed over, as its bytes (in handedEncoding) and as text.
+    std::vector<std::string> handedLog;
     TextEncoding handedEncoding = TextEncoding::Cp932;
     QStringList handedLines;
     // The bytes each handed-over line came as, by its text, so that a line
