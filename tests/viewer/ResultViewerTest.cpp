@@ -396,6 +396,8 @@ void ResultViewerTest::showAppliesFieldsWithoutRebuilding() {
     QCOMPARE(f.View->minimumSize(), f.View->maximumSize()); // not resizable
     QCOMPARE(f.Child<QPlainTextEdit>("dividedDataView")->font().pointSize(), 14);
     QCOMPARE(f.Child<QPlainTextEdit>("logDataView")->font().pointSize(), 14);
+    QCOMPARE(f.Child<PageView>("dividedDataLines")->font().pointSize(), 14);
+    QCOMPARE(f.Child<PageView>("callsLines")->font().pointSize(), 14);
     QCOMPARE(f.Child<QPlainTextEdit>("callsView")->font(),
              f.Child<QPlainTextEdit>("dividedDataView")->font());
     QVERIFY(f.Child<QToolButton>("divisionOrderButton")->isChecked());
