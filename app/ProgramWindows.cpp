@@ -33,9 +33,19 @@ ProgramWindows::ProgramWindows(std::string settingsPath, const QStringList &argu
       fileTypes(main.settings, &main), executable(std::move(executable)) {
     viewer.setLogPrinter(printer);
     // A completed run hands its log and its calls over and shows the viewer
-    // modally; the viewer's Back button empties the main window's log.
-    main.plugins.resultViewer = [this](const std::vector<std::string> &log, TextEncoding encoding) {
-        viewer.handOff(log, encoding);
+    // modally; the viewer's Back button empties the main window's log. The
+    // log handed over is the division's own (Division::Log), which the
+    // division reads no more once its run is over and empties at the next
+    // run's start: the viewer takes it rather than a copy, which would cost
+    // a run of a million programs a tenth of a second and its size again.
+    main.plugins.resultViewer = [this](const std::vector<std::string> &log,
+                                       const QStringList &lines, TextEncoding encoding) {
+        std::vector<std::string> taken;
+        if (&log == &main.division().Log)
+            taken.swap(main.division().Log);
+        else
+            taken = log;
+        viewer.handOff(std::move(taken), lines, encoding);
         viewer.showCalls(main.division().CallLines, encoding);
         viewer.showChanges(main.division().ChangeLines, encoding);
         viewer.exec();

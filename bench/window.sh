@@ -9,17 +9,24 @@
 #     the window once, with a 10 ms timer noting the longest the window went
 #     without answering, and the window's peak memory;
 #   - loads that file into the input view as a run does, draws it, goes to
-#     its end with Ctrl+End and draws that.
+#     its end with Ctrl+End and draws that;
+#   - hands the log of a run of BENCH_VIEWER_PROGRAMS programs (1,000,000)
+#     to the result viewer as the program does and clicks its order buttons
+#     (ascending, descending, standard), each once its order is shown, with
+#     the 10 ms timer running throughout, and notes the peak memory.
 #
 #   bench/window.sh
 #
 # Environment: BENCH_DIR, BENCH_MB, BENCH_LARGE_MB (0 leaves the large file
-#              out), BENCH_RUNS (default 7), as for bench/run.sh.
+#              out), BENCH_RUNS (default 7), as for bench/run.sh;
+#              BENCH_VIEWER_PROGRAMS (0 leaves the viewer out).
 #
 # Targets: the window at most 1.3 x segmora-split on the main file; no wait
 # of the event loop longer than 100 ms during the large run; the large input
 # opened in the view in under a second and its end drawn at once (under
-# 100 ms); the window's peak memory at most the input plus 64 MiB.
+# 100 ms); the window's peak memory at most the input plus 64 MiB; with the
+# viewer's million programs no wait of the event loop longer than 100 ms
+# and at most 256 MiB of memory.
 # The exit status is 0 whenever the benchmark ran; 1 only when it could not.
 
 set -u -o pipefail
@@ -30,6 +37,7 @@ BUILD="$ROOT/build-bench-window"
 MB=${BENCH_MB:-100}
 LARGE_MB=${BENCH_LARGE_MB:-1000}
 RUNS=${BENCH_RUNS:-7}
+VIEWER_PROGRAMS=${BENCH_VIEWER_PROGRAMS:-1000000}
 
 need cmake awk Xvfb
 build "$BUILD" "-DSEGMORA_TESTS=OFF -DSEGMORA_BENCH=ON" segmora-split bench_gen window_bench
@@ -92,6 +100,13 @@ if [ "$LARGE_MB" != 0 ]; then
     rm -f "$WORK/single.nc"
 fi
 
+if [ "$VIEWER_PROGRAMS" != 0 ]; then
+    echo "== viewer: the log of $VIEWER_PROGRAMS programs, the order buttons clicked"
+    window viewer "$VIEWER_PROGRAMS" "$WORK" | tee "$WORK/window.txt" || die "window_bench failed"
+    viewer_stall=$(awk '$1 == "stall" { print $2 }' "$WORK/window.txt")
+    viewer_rss=$(awk '$1 == "rss" { print $2 }' "$WORK/window.txt")
+fi
+
 echo
 echo "== results: $(nproc) cores, best of $RUNS runs"
 target() { printf '   %-62s %12s   %s\n' "$1" "$2" "$(verdict "$3")"; }
@@ -123,5 +138,12 @@ if [ "$LARGE_MB" != 0 ]; then
     target "single: view's peak memory (target <= input + 64 MiB)" \
         "$(printf '%.1f MiB' "$(calc "$view_rss / 1024")")" \
         "$(calc "$view_rss > 0 && $view_rss <= $limit_kb")"
+fi
+if [ "$VIEWER_PROGRAMS" != 0 ]; then
+    target "viewer: longest wait of the event loop (target <= 100 ms)" \
+        "$(printf '%.1f ms' "$viewer_stall")" "$(calc "$viewer_stall > 0 && $viewer_stall <= 100")"
+    target "viewer: window's peak memory (target <= 256 MiB)" \
+        "$(printf '%.1f MiB' "$(calc "$viewer_rss / 1024")")" \
+        "$(calc "$viewer_rss > 0 && $viewer_rss <= 256 * 1024")"
 fi
 exit 0

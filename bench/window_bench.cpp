@@ -12,6 +12,14 @@
 //       loads INPUT into the window's input view as a run does, paints it,
 //       then goes to its end (Ctrl+End) and paints that; prints "open MS",
 //       "end MS", the lines and the last line drawn, and "rss KB"
+//   window_bench viewer PROGRAMS WORK_FOLDER
+//       hands the log of a run of PROGRAMS programs (made up here, as the
+//       run would log them) to the result viewer as the program does, then
+//       clicks its order buttons (ascending, descending, standard) and waits
+//       for each order to show; prints "handoff MS stall MS" (to the viewer's
+//       first paint), one "click BUTTON MS stall MS" per button (to the
+//       order shown), "stall MS" (the longest wait of the event loop through
+//       all of it) and "rss KB" (the peak resident memory)
 
 #include <chrono>
 #include <cstdio>
@@ -27,16 +35,23 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "app/ProgramWindows.h"
+#include "engine/Texts.h"
 #include "mainwindow/InputTextView.h"
+#include "mainwindow/LogView.h"
 #include "settings/Settings.h"
 #include "ui/DisplayText.h"
+#include "ui/LinesView.h"
 #include "ui/Prompt.h"
+#include "viewer/ViewerTexts.h"
 
 using namespace segmora;
 using Clock = std::chrono::steady_clock;
@@ -51,6 +66,18 @@ long PeakRssKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The first line the viewer's first page shows now: in its editor, or in
+// its view of a large text.
+QString FirstPageTop(const QWidget &viewer) {
+    const auto *lines = viewer.findChild<const LinesView *>(QStringLiteral("dividedDataLines"));
+    if (lines && !lines->isHidden()) {
+        const QStringList shown = lines->visibleLines();
+        return shown.isEmpty() ? QString() : shown.front();
+    }
+    const auto *edit = viewer.findChild<const QPlainTextEdit *>(QStringLiteral("dividedDataView"));
+    return edit ? edit->document()->firstBlock().text() : QString();
 }
 
 // Before each run: removes both programs' output folders, so that every run
@@ -121,9 +148,11 @@ public:
         Last = Clock::now();
         Timer.start();
     }
+    // The longest gap, the one since the last firing included.
     double Stop() {
         Timer.stop();
-        return Longest;
+        return std::max(Longest,
+                        std::chrono::duration<double, std::milli>(Clock::now() - Last).count());
     }
 
 private:
@@ -143,7 +172,7 @@ int Divide(const QString &input, const QString &work, const char *split, int run
     // closed again once it has painted.
     Clock::time_point runEnded;
     const auto programHandOff = window.plugins.resultViewer;
-    window.plugins.resultViewer = [&](const std::vector<std::string> &log,
+    window.plugins.resultViewer = [&](const std::vector<std::string> &log, const QStringList &lines,
                                       segmora::TextEncoding encoding) {
         runEnded = Clock::now();
         QTimer closer;
@@ -152,7 +181,7 @@ int Divide(const QString &input, const QString &work, const char *split, int run
                 viewer.reject();
         });
         closer.start(1);
-        programHandOff(log, encoding);
+        programHandOff(log, lines, encoding);
     };
     // A box would wait for an answer: answered at once, and the run counts
     // as failed.
@@ -202,6 +231,126 @@ int Divide(const QString &input, const QString &work, const char *split, int run
     return 0;
 }
 
+// The log of a run of the given number of programs, as the engine logs it
+// (CP932 bytes): the header, one program-number line each, a few with
+// comments and half-width katakana, in the order of a file joined from
+// several jobs, and the closing line.
+std::vector<std::string> MadeUpLog(int programs) {
+    std::vector<std::string> log{toInputBytes(uiText(texts::LogHeader), TextEncoding::Cp932)};
+    log.reserve(static_cast<size_t>(programs) + 2);
+    uint32_t state = 12345;
+    for (int i = 0; i < programs; ++i) {
+        state = state * 1103515245u + 12345u;
+        char line[64];
+        const unsigned number = (state >> 8) % 100000000u;
+        switch (i % 4) {
+        case 0:
+            std::snprintf(line, sizeof line, "O%u(T%02u)", number, (state >> 4) % 24 + 1);
+            break;
+        case 1:
+            std::snprintf(line, sizeof line, "o%u", number);
+            break;
+        case 2:
+            std::snprintf(line, sizeof line, "O%u (\xCC\xD7\xDD\xBC\xDE %u)", number, state % 97);
+            break;
+        default:
+            std::snprintf(line, sizeof line, "O%u(SHAFT)", number);
+            break;
+        }
+        log.emplace_back(line);
+    }
+    log.push_back(toInputBytes(uiText(texts::LogCompleted), TextEncoding::Cp932));
+    return log;
+}
+
+int Viewer(int programs, const QString &work) {
+    ProgramWindows windows(toNative(work + QStringLiteral("/segmora.INI")),
+                           {QStringLiteral("segmora")}, "segmora");
+    MainWindow &window = windows.mainWindow();
+    ResultViewer &viewer = windows.resultViewer();
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    // The run's log, in the division and, as the run adds it, in the main
+    // window's log view.
+    window.division().Log = MadeUpLog(programs);
+    const std::vector<std::string> &log = window.division().Log;
+    auto *logView = window.findChild<LogView *>(QStringLiteral("logView"));
+    logView->clear();
+    QStringList pending;
+    for (const std::string &line : log) {
+        pending.append(fromInputBytes(line, TextEncoding::Cp932));
+        if (pending.size() == 4096) {
+            logView->appendLines(pending);
+            pending.clear();
+        }
+    }
+    logView->appendLines(pending);
+    pending.clear();
+    QCoreApplication::processEvents();
+
+    FirstPaint shown;
+    viewer.installEventFilter(&shown);
+    Lateness whole, step;
+    struct Click {
+        const char *button;
+        QString header;
+        double ms = -1, stall = 0;
+    };
+    std::vector<Click> clicks{{"sortAscendingButton", uiText(viewertexts::HeaderAscending)},
+                              {"sortDescendingButton", uiText(viewertexts::HeaderDescending)},
+                              {"divisionOrderButton", uiText(texts::LogHeader)}};
+    double handOffMs = -1, handOffStall = 0;
+    Clock::time_point start;
+    // Drives the viewer while it is shown: once painted, each button in
+    // turn, waiting for its order to show, then closes it.
+    size_t next = 0;
+    bool clicked = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, &viewer, [&] {
+        if (!shown.Seen)
+            return;
+        if (handOffMs < 0) {
+            handOffMs = MillisecondsSince(start);
+            handOffStall = step.Stop();
+        }
+        if (clicked) {
+            if (FirstPageTop(viewer) != clicks[next].header)
+                return;
+            viewer.repaint();
+            clicks[next].ms = MillisecondsSince(start);
+            clicks[next].stall = step.Stop();
+            clicked = false;
+            ++next;
+        }
+        if (next == clicks.size()) {
+            driver.stop();
+            viewer.reject();
+            return;
+        }
+        auto *button =
+            viewer.findChild<QAbstractButton *>(QString::fromLatin1(clicks[next].button));
+        step.Start();
+        start = Clock::now();
+        QTest::mouseClick(button, Qt::LeftButton);
+        clicked = true;
+    });
+    driver.start(5);
+    whole.Start();
+    step.Start();
+    start = Clock::now();
+    // As the window's run host hands the log over: the division's log, with
+    // the log view's lines.
+    window.plugins.resultViewer(log, logView->lines(), TextEncoding::Cp932);
+    const double stall = whole.Stop();
+    std::printf("handoff %.1f stall %.1f\n", handOffMs, handOffStall);
+    for (const Click &click : clicks)
+        std::printf("click %s %.1f stall %.1f\n", click.button, click.ms, click.stall);
+    std::printf("stall %.1f\nrss %ld\n", stall, PeakRssKb());
+    window.close();
+    return next == clicks.size() ? 0 : 1;
+}
+
 int View(const QString &input, const QString &work) {
     ProgramWindows windows(toNative(work + QStringLiteral("/segmora.INI")),
                            {QStringLiteral("segmora")}, "segmora");
@@ -239,7 +388,10 @@ int main(int argc, char **argv) {
         return Divide(args[2], args[3], argv[4], args[5].toInt());
     if (args.size() == 4 && args[1] == QStringLiteral("view"))
         return View(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QStringLiteral("viewer"))
+        return Viewer(args[2].toInt(), args[3]);
     std::fprintf(stderr, "usage: window_bench divide INPUT WORK_FOLDER SEGMORA_SPLIT RUNS\n"
-                         "       window_bench view INPUT WORK_FOLDER\n");
+                         "       window_bench view INPUT WORK_FOLDER\n"
+                         "       window_bench viewer PROGRAMS WORK_FOLDER\n");
     return 2;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/LinesView.h"
+#include "ui/LinesView.h"
 
 namespace segmora {
 

@@ -3,17 +3,17 @@
 namespace segmora {
 
 void LogView::setPlainText(const QString &text) {
-    lines = text.split(QLatin1Char('\n'));
+    shownLines = text.split(QLatin1Char('\n'));
     linesReplaced();
 }
 
 void LogView::appendLines(const QStringList &added) {
-    lines += added;
+    shownLines += added;
     linesAppended();
 }
 
 void LogView::clear() {
-    lines.clear();
+    shownLines.clear();
     linesReplaced();
 }
 

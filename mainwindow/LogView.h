@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/LinesView.h"
+#include "ui/LinesView.h"
 
 namespace segmora {
 
@@ -17,17 +17,19 @@ public:
     void appendLines(const QStringList &added);
     void clear();
     // The lines, joined by line breaks.
-    QString toPlainText() const { return lines.join(QLatin1Char('\n')); }
+    QString toPlainText() const { return shownLines.join(QLatin1Char('\n')); }
+    // The lines (shared, not copied).
+    const QStringList &lines() const { return shownLines; }
 
-    qsizetype lineCount() const override { return lines.size(); }
+    qsizetype lineCount() const override { return shownLines.size(); }
 
 protected:
     QStringList fetchLines(qsizetype first, qsizetype count) const override {
-        return lines.mid(first, count);
+        return shownLines.mid(first, count);
     }
 
 private:
-    QStringList lines;
+    QStringList shownLines;
 };
 
 } // namespace segmora

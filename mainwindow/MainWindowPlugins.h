@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "engine/TextEncoding.h"
 #include "settings/OpenFilter.h"
@@ -40,8 +41,12 @@ struct MainWindowPlugins {
         folderDialog;
     // The hand-off of a completed run: fill the viewer with the log (lines
     // in encoding, the input's; the call report is division().CallLines)
-    // and show it modally. Empty: no viewer is shown.
-    std::function<void(const std::vector<std::string> &log, TextEncoding encoding)> resultViewer;
+    // and show it modally. lines are the log's lines as text, the list the
+    // window's log view holds (shared, not copied: a run of a million
+    // programs hands them over at no cost). Empty: no viewer is shown.
+    std::function<void(const std::vector<std::string> &log, const QStringList &lines,
+                       TextEncoding encoding)>
+        resultViewer;
     // Menu items of the settings and help menus. Empty: the item does nothing.
     std::function<void()> fileTypesDialog, desktopShortcut, homePage, mail, versionBox;
 };

@@ -263,8 +263,18 @@ void WindowRunHost::ByteOrderMarksDropped(std::uint64_t, std::uint64_t, const st
 void WindowRunHost::ShowResult(const std::vector<std::string> &log, TextEncoding encoding) {
     // The window answers once more before the viewer's lists are made.
     servePump();
-    if (!closeAfterRun && plugins.resultViewer)
-        plugins.resultViewer(log, encoding);
+    if (closeAfterRun || !plugins.resultViewer)
+        return;
+    // The log view holds the log's lines, decoded as they came: the viewer
+    // shares that list rather than decoding and joining the log again.
+    QStringList lines = ui.logView->lines();
+    if (lines.size() != static_cast<qsizetype>(log.size())) {
+        lines.clear();
+        lines.reserve(static_cast<qsizetype>(log.size()));
+        for (const std::string &line : log)
+            lines.append(fromInputBytes(line, encoding));
+    }
+    plugins.resultViewer(log, lines, encoding);
 }
 
 } // namespace segmora

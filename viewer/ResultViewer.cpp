@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
-#include <QCollator>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,8 +17,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +29,7 @@
 #include "engine/Texts.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
+#include "viewer/EntrySorter.h"
 #include "viewer/LogPrinter.h"
 #include "viewer/ViewerTexts.h"
 
@@ -43,12 +46,30 @@ QString pageText(const QPlainTextEdit *page) {
     return page->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
-QString joinLines(const QStringList &lines) {
-    QString text;
-    for (const QString &line : lines) {
-        text += line;
-        text += QLatin1Char('\n');
+// The wait cursor while the program works on a large page at the user's
+// request (turning it into its editor, printing it).
+class WaitCursor {
+public:
+    explicit WaitCursor(bool wanted) : on(wanted) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
     }
+    ~WaitCursor() {
+        if (on)
+            QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool on;
+};
+
+QStringList decodedLines(const std::vector<std::string> &lines, TextEncoding encoding) {
+    QStringList text;
+    text.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string &bytes : lines)
+        text.append(fromInputBytes(bytes, encoding));
     return text;
 }
 
@@ -100,8 +121,8 @@ void ResultViewer::buildControls() {
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
     pages->setGeometry(0, 16, 425, 417);
-    auto makePage = [this](const char *name, const char *editName, const char *caption,
-                           QPlainTextEdit *&edit) {
+    auto makePage = [this](const char *name, const char *editName, const char *linesName,
+                           const char *caption, QPlainTextEdit *&edit, PageView *&lines) {
         auto *page = new QWidget;
         page->setObjectName(QString::fromLatin1(name));
         edit = new QPlainTextEdit(page);
@@ -111,20 +132,38 @@ void ResultViewer::buildControls() {
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         edit->setFont(pageFont(9));
         edit->setTabChangesFocus(true); // Tab moves on, it types no tab
+        // The view of a large text, hidden until the page holds one.
+        lines = new PageView(page);
+        lines->setObjectName(QString::fromLatin1(linesName));
+        lines->setFont(pageFont(9));
+        lines->hide();
 
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(edit);
+        layout->addWidget(lines);
         pages->addTab(page, uiText(caption));
         return page;
     };
-    dividedDataPage = makePage("dividedDataPage", "dividedDataView", Text(TextId::DividedDataPage),
-                               dividedDataView);
-    logDataPage = makePage("logDataPage", "logDataView", Text(TextId::LogDataPage), logDataView);
-    callsPage = makePage("callsPage", "callsView", Text(TextId::CallsPage), callsView);
+    dividedDataPage = makePage("dividedDataPage", "dividedDataView", "dividedDataLines",
+                               Text(TextId::DividedDataPage), dividedDataView, dividedDataLines);
+    logDataPage = makePage("logDataPage", "logDataView", "logDataLines", Text(TextId::LogDataPage),
+                           logDataView, logDataLines);
+    callsPage = makePage("callsPage", "callsView", "callsLines", Text(TextId::CallsPage), callsView,
+                         callsLines);
     callsView->setReadOnly(true);
-    changesPage = makePage("changesPage", "changesView", Text(TextId::ChangesPage), changesView);
+    changesPage = makePage("changesPage", "changesView", "changesLines", Text(TextId::ChangesPage),
+                           changesView, changesLines);
     changesView->setReadOnly(true);
+    // The two log pages are edited in their editors.
+    for (auto [edit, view] :
+         {std::pair{dividedDataView, dividedDataLines}, std::pair{logDataView, logDataLines}}) {
+        view->setEditable(true);
+        connect(view, &PageView::editStarted, this,
+                [this, edit, view](QEvent *event) { startEditing(edit, view, event); });
+    }
+    sorter = new EntrySorter(this);
+    connect(sorter, &EntrySorter::finished, this, &ResultViewer::sortFinished);
 
     orderGroup = new QGroupBox(this);
     orderGroup->setObjectName(QStringLiteral("orderGroup"));
@@ -177,16 +216,13 @@ void ResultViewer::buildControls() {
     copyAction->setObjectName(QStringLiteral("copyAction"));
     connect(copyAction, &QAction::triggered, this, &ResultViewer::copySelection);
     // The saved file's path goes from the name label once the page changes.
-    connect(dividedDataView, &QPlainTextEdit::textChanged, this, [this] {
-        if (!showingSavedPath)
-            return;
-        showingSavedPath = false;
-        nameLabel->setText(handedName);
-        nameLabel->setToolTip(QString());
-    });
+    connect(dividedDataView, &QPlainTextEdit::textChanged, this, &ResultViewer::firstPageChanged);
     dividedDataView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dividedDataView, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint &pos) { contextMenu->popup(dividedDataView->mapToGlobal(pos)); });
+    dividedDataLines->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dividedDataLines, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { contextMenu->popup(dividedDataLines->mapToGlobal(pos)); });
     logDataView->setContextMenuPolicy(Qt::NoContextMenu);
     connect(pages, &QTabWidget::currentChanged, this, &ResultViewer::fillShownPage);
 }
@@ -204,50 +240,57 @@ QStringList ResultViewer::pageLines(const QString &text) {
     return lines;
 }
 
-QStringList ResultViewer::sortedEntries(QStringList entries) {
-    // One collator for the whole list (made afresh each time, so it follows
-    // the user's locale as it is now); a stable sort keeps equal entries in
-    // the order they came in, as a list kept sorted while filled would.
-    // Each entry's sort key is made once: comparing keys is far cheaper
-    // than comparing the texts through the collator again and again. Keys
-    // ignore case only on some platforms, so they are made from the
-    // entries in lower case.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
-    keys.reserve(static_cast<size_t>(entries.size()));
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        keys.emplace_back(collator.sortKey(entries[i].toLower()), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-    QStringList sorted;
-    sorted.reserve(entries.size());
-    for (const auto &key : keys)
-        sorted.append(entries[key.second]);
-    return sorted;
+bool ResultViewer::fitsEditor(const PageLines &lines) {
+    if (lines.size() > EditorLines)
+        return false;
+    qsizetype characters = 0;
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        const qsizetype length = lines.at(row).size();
+        if (length > PageView::ShownLength)
+            return false;
+        characters += length + 1;
+    }
+    return characters <= EditorCharacters;
 }
 
 void ResultViewer::handOff(const std::vector<std::string> &log, TextEncoding encoding,
                            const QString &nameText) {
-    handedLog = log;
+    handOff(log, decodedLines(log, encoding), encoding, nameText);
+}
+
+void ResultViewer::handOff(std::vector<std::string> log, const QStringList &lines,
+                           TextEncoding encoding, const QString &nameText) {
+    handedLog = std::move(log);
     handedEncoding = encoding;
     bytesByText.clear();
     bytesByTextMade = false;
-    handedLines.clear();
-    handedLines.reserve(static_cast<qsizetype>(log.size()));
-    for (const std::string &bytes : log)
-        handedLines.append(fromInputBytes(bytes, encoding));
-    const QString text = joinLines(handedLines);
-    dividedDataView->setPlainText(text);
-    setPageText(logDataView, text);
+    handedLines = lines;
+    const PageLines whole = PageLines::of(handedLines);
+    const bool small = fitsEditor(whole);
+    if (small) {
+        dividedDataLines->setLines({});
+        dividedDataLines->hide();
+        dividedDataView->show();
+        dividedDataView->setPlainText(whole.joined());
+    } else {
+        showPage(dividedDataView, dividedDataLines, whole, false);
+    }
+    showPage(logDataView, logDataLines, whole, true);
     // A report of an earlier run never stands beside this log.
-    setPageText(callsView, QString());
-    setPageText(changesView, QString());
+    showPage(callsView, callsLines, {}, true);
+    showPage(changesView, changesLines, {}, true);
 
-    divisionOrder =
-        handedLines.size() > 2 ? handedLines.mid(1, handedLines.size() - 2) : QStringList();
-    sorted.clear();
-    sortedMade = false;
+    entryCount = std::max<qsizetype>(handedLines.size() - 2, 0);
+    sortedOrder.reset();
+    waitingOrder.reset();
+    dividedDataPage->unsetCursor();
+    // A large log's entries are sorted at once, on a thread of their own; a
+    // small one's when first asked for.
+    sortInBackground = !small;
+    if (sortInBackground)
+        sorter->start(handedLines, 1, entryCount);
+    else
+        sorter->cancel();
     saveButton->setEnabled(true);
     handedName = nameText;
     showingSavedPath = false;
@@ -256,19 +299,77 @@ void ResultViewer::handOff(const std::vector<std::string> &log, TextEncoding enc
 }
 
 void ResultViewer::showCalls(const std::vector<std::string> &lines, TextEncoding encoding) {
-    QStringList text;
-    text.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string &bytes : lines)
-        text.append(fromInputBytes(bytes, encoding));
-    setPageText(callsView, joinLines(text));
+    showPage(callsView, callsLines, PageLines::of(decodedLines(lines, encoding)), true);
 }
 
 void ResultViewer::showChanges(const std::vector<std::string> &lines, TextEncoding encoding) {
-    QStringList text;
-    text.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string &bytes : lines)
-        text.append(fromInputBytes(bytes, encoding));
-    setPageText(changesView, joinLines(text));
+    showPage(changesView, changesLines, PageLines::of(decodedLines(lines, encoding)), true);
+}
+
+void ResultViewer::showPage(QPlainTextEdit *edit, PageView *view, const PageLines &lines,
+                            bool deferred) {
+    if (fitsEditor(lines)) {
+        view->setLines({});
+        view->hide();
+        edit->show();
+        if (deferred)
+            setPageText(edit, lines.joined());
+        else
+            edit->setPlainText(lines.joined());
+    } else {
+        waitingText.remove(edit);
+        const bool focused = edit->hasFocus();
+        edit->clear();
+        edit->hide();
+        view->setLines(lines);
+        view->show();
+        if (focused)
+            view->setFocus();
+    }
+}
+
+void ResultViewer::startEditing(QPlainTextEdit *edit, PageView *view, QEvent *event) {
+    WaitCursor wait(true);
+    const qsizetype top = view->firstVisibleLine();
+    qsizetype first = 0, last = 0;
+    const bool selected = view->selectedLines(&first, &last);
+    edit->setPlainText(view->lines().joined());
+    view->setLines({});
+    view->hide();
+    edit->show();
+    edit->setFocus();
+    // The editor shows what the view showed, its selected lines selected.
+    if (selected) {
+        QTextCursor cursor(edit->document()->findBlockByNumber(static_cast<int>(first)));
+        const QTextBlock end = edit->document()->findBlockByNumber(static_cast<int>(last));
+        cursor.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    } else {
+        edit->setTextCursor(
+            QTextCursor(edit->document()->findBlockByNumber(static_cast<int>(top))));
+    }
+    edit->verticalScrollBar()->setValue(static_cast<int>(top));
+    QCoreApplication::sendEvent(edit, event);
+}
+
+QString ResultViewer::heldText(const QPlainTextEdit *edit, const PageView *view) {
+    return view->isHidden() ? pageText(edit) : view->lines().joined();
+}
+
+PageView *ResultViewer::viewOf(const QPlainTextEdit *edit) const {
+    if (edit == dividedDataView)
+        return dividedDataLines;
+    if (edit == logDataView)
+        return logDataLines;
+    return edit == callsView ? callsLines : changesLines;
+}
+
+void ResultViewer::firstPageChanged() {
+    if (!showingSavedPath)
+        return;
+    showingSavedPath = false;
+    nameLabel->setText(handedName);
+    nameLabel->setToolTip(QString());
 }
 
 void ResultViewer::setPageText(QPlainTextEdit *view, const QString &text) {
@@ -287,12 +388,22 @@ void ResultViewer::fillShownPage() {
             view->setPlainText(waitingText.take(view));
 }
 
-const QStringList &ResultViewer::sortedOrder() {
-    if (!sortedMade) {
-        sorted = sortedEntries(divisionOrder);
-        sortedMade = true;
+std::shared_ptr<const std::vector<qsizetype>> ResultViewer::ascending() {
+    if (!sortedOrder) {
+        if (sortInBackground)
+            sortedOrder = sorter->order();
+        else
+            sortedOrder = std::make_shared<const std::vector<qsizetype>>(
+                EntrySorter::sorted(handedLines, 1, entryCount));
     }
-    return sorted;
+    return sortedOrder;
+}
+
+void ResultViewer::sortFinished() {
+    if (!waitingOrder)
+        return;
+    const LogOrder order = *waitingOrder;
+    showOrder(order);
 }
 
 const QHash<QString, std::string> &ResultViewer::handedBytes() {
@@ -384,10 +495,10 @@ void ResultViewer::applyStoredGeometry() {
     nameLabel->setGeometry(0, 0, placed.client.width(), NameLabelHeight);
 
     const QFont font = pageFont(settings.ViewerFontSize);
-    dividedDataView->setFont(font);
-    logDataView->setFont(font);
-    callsView->setFont(font);
-    changesView->setFont(font);
+    for (QWidget *view :
+         std::initializer_list<QWidget *>{dividedDataView, logDataView, callsView, changesView,
+                                          dividedDataLines, logDataLines, callsLines, changesLines})
+        view->setFont(font);
     divisionOrderButton->setChecked(true); // the first page keeps its text
     pages->setCurrentWidget(dividedDataPage);
 }
@@ -412,25 +523,44 @@ void ResultViewer::storeGeometry() {
 }
 
 void ResultViewer::showOrder(LogOrder order) {
-    QStringList lines;
+    PageLines lines;
+    lines.source = handedLines;
+    lines.first = 1;
+    lines.count = entryCount;
+    if (order != LogOrder::DivisionOrder) {
+        lines.order = ascending();
+        if (!lines.order) {
+            // The sort is still under way: this order is shown when it is done.
+            waitingOrder = order;
+            dividedDataPage->setCursor(Qt::BusyCursor);
+            return;
+        }
+    }
+    waitingOrder.reset();
+    dividedDataPage->unsetCursor();
     switch (order) {
     case LogOrder::Ascending:
-        lines.append(uiText(viewertexts::HeaderAscending));
-        lines += sortedOrder();
+        lines.head.append(uiText(viewertexts::HeaderAscending));
         break;
     case LogOrder::DivisionOrder:
-        lines.append(uiText(texts::LogHeader));
-        lines += divisionOrder;
+        lines.head.append(uiText(texts::LogHeader));
         break;
     case LogOrder::Descending:
-        lines.append(uiText(viewertexts::HeaderDescending));
-        for (qsizetype i = sortedOrder().size() - 1; i >= 0; --i)
-            lines.append(sorted[i]);
+        lines.head.append(uiText(viewertexts::HeaderDescending));
+        lines.reversed = true;
         break;
     }
-    lines.append(uiText(viewertexts::Footer));
-    dividedDataView->setPlainText(joinLines(lines));
-    dividedDataView->repaint();
+    lines.foot.append(uiText(viewertexts::Footer));
+    if (fitsEditor(lines)) {
+        dividedDataLines->setLines({});
+        dividedDataLines->hide();
+        dividedDataView->show();
+        dividedDataView->setPlainText(lines.joined());
+        dividedDataView->repaint();
+    } else {
+        showPage(dividedDataView, dividedDataLines, lines, false);
+        firstPageChanged();
+    }
 }
 
 std::string ResultViewer::pageBytes(const QStringList &lines, int *unmapped,
@@ -455,10 +585,35 @@ std::string ResultViewer::pageBytes(const QStringList &lines, int *unmapped,
     return bytes;
 }
 
+std::string ResultViewer::pageBytes(const PageLines &lines, int *unmapped,
+                                    int *firstUnmappedLine) const {
+    std::string bytes;
+    *unmapped = 0;
+    *firstUnmappedLine = 0;
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        const qsizetype index = lines.sourceIndex(row);
+        if (index >= 0 && static_cast<size_t>(index) < handedLog.size()) {
+            bytes += handedLog[static_cast<size_t>(index)];
+        } else {
+            int missing = 0;
+            bytes += toInputBytes(lines.at(row), handedEncoding, &missing);
+            if (missing > 0 && *unmapped == 0)
+                *firstUnmappedLine = static_cast<int>(row) + 1;
+            *unmapped += missing;
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 void ResultViewer::saveLog() {
     int unmapped = 0, firstLine = 0;
+    // A large page the user has not edited holds the run's own lines: each
+    // is saved as the run logged it.
     const std::string bytes =
-        pageBytes(pageLines(pageText(dividedDataView)), &unmapped, &firstLine);
+        dividedDataLines->isHidden()
+            ? pageBytes(pageLines(pageText(dividedDataView)), &unmapped, &firstLine)
+            : pageBytes(dividedDataLines->lines(), &unmapped, &firstLine);
     if (unmapped > 0) {
         // Characters CP932 lacks are written as "?" only when the user agrees.
         PromptRequest request;
@@ -501,14 +656,24 @@ void ResultViewer::printLog() {
     if (!logPrinter)
         return;
     const QPlainTextEdit *view = printedView();
-    logPrinter->fill(pageText(view), view->font());
+    const PageView *lines = viewOf(view);
+    const bool large = !lines->isHidden();
+    {
+        WaitCursor wait(large);
+        logPrinter->fill(heldText(view, lines), view->font());
+    }
     const int lineCount = logPrinter->lineCount();
     // The font's height in screen pixels, rounded as the points are converted.
     const int fontHeight = qRound(view->font().pointSizeF() * view->logicalDpiY() / 72.0);
     const PageBounds bounds = printPageBounds(lineCount, fontHeight);
     if (!printDialog || !printDialog(logPrinter->printer, bounds.pages))
         return;
-    if (!logPrinter->print(logPrinter->printer)) {
+    bool printed = false;
+    {
+        WaitCursor wait(large);
+        printed = logPrinter->print(logPrinter->printer);
+    }
+    if (!printed) {
         const QString where = logPrinter->printer.outputFileName().isEmpty()
                                   ? logPrinter->printer.printerName()
                                   : logPrinter->printer.outputFileName();
@@ -552,7 +717,10 @@ void ResultViewer::goBack() {
 }
 
 void ResultViewer::copySelection() {
-    dividedDataView->copy();
+    if (dividedDataLines->isHidden())
+        dividedDataView->copy();
+    else
+        dividedDataLines->copy();
 }
 
 } // namespace segmora

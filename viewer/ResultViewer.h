@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@
 
 #include "engine/TextEncoding.h"
 #include "settings/Settings.h"
+#include "viewer/PageView.h"
 
 class QAbstractButton;
 class QAction;
@@ -32,6 +35,7 @@ class QToolButton;
 
 namespace segmora {
 
+class EntrySorter;
 class LogPrinter;
 
 // What the viewer reaches of the main window besides its settings.
@@ -55,6 +59,17 @@ enum class LogOrder {
 // saved as List.log and printed, and the run's sub-program calls on a third.
 // Made once and shown modally (exec) after each hand-off. Its geometry and
 // text size are the viewer settings.
+//
+// Each page is an editor (QPlainTextEdit) for a small text and a PageView
+// for a large one (more lines or characters than an editor lays out at
+// once, or a line longer than PageView draws whole). A large page holds its
+// lines once, shared with the log handed over, and draws only what is
+// visible; when the user starts to edit one of the two log pages, it turns
+// into the editor, holding the page's exact text: the wait for the editor to
+// lay out a large text comes then, when the user asked for it, rather than
+// with every run. The entries are sorted on a thread of their own as soon as
+// a large log is handed over; an order asked for before the sort is done is
+// shown when it is.
 class ResultViewer : public QDialog {
     Q_OBJECT
 public:
@@ -70,6 +85,12 @@ public:
     // same encoding. The calls page is emptied.
     void handOff(const std::vector<std::string> &log, TextEncoding encoding = TextEncoding::Cp932,
                  const QString &nameText = QString());
+    // The same with the log's lines already as text (lines[i] is log[i]
+    // decoded), shared rather than copied: the main window's log view
+    // holds them. The log is taken as it is given: moved in, a log of a
+    // million lines costs the hand-off nothing.
+    void handOff(std::vector<std::string> log, const QStringList &lines, TextEncoding encoding,
+                 const QString &nameText = QString());
 
     // The run's report of sub-program calls (lines in encoding, the input's)
     // onto the third page; no lines is no report (the run did not end
@@ -82,6 +103,13 @@ public:
 
     // The lines of a page's text; a final line break ends the last line.
     static QStringList pageLines(const QString &text);
+
+    // The most lines and characters a page's editor is given at once: a
+    // larger page, or one with a line longer than PageView::ShownLength,
+    // shows a PageView until the user edits it.
+    static constexpr qsizetype EditorLines = 5000;
+    static constexpr qsizetype EditorCharacters = 256 * 1024;
+    static bool fitsEditor(const PageLines &lines);
 
     // The font of the pages: the fixed-pitch Gothic face at ViewerFontSize
     // points, bounded to 1..1000 (Qt has no font of 0 points or fewer).
@@ -133,6 +161,19 @@ private:
     void goBack();
     void fitLongerCaptions();
     void copySelection();
+    // Shows lines on a page: in its editor when they fit it (deferred: when
+    // the page is not on top, filled when it is first shown), else in its
+    // page view.
+    void showPage(QPlainTextEdit *edit, PageView *view, const PageLines &lines, bool deferred);
+    // The user began to edit a large page: its editor takes the page's
+    // text, selection and position, and then the event.
+    void startEditing(QPlainTextEdit *edit, PageView *view, QEvent *event);
+    // The whole text a page holds now, exactly.
+    static QString heldText(const QPlainTextEdit *edit, const PageView *view);
+    // The first page was rebuilt or edited: the name label shows the
+    // hand-off's name again.
+    void firstPageChanged();
+    void sortFinished();
 
     // Controls, found by these object names.
     QLabel *nameLabel = nullptr;
@@ -145,6 +186,10 @@ private:
     QPlainTextEdit *logDataView = nullptr;
     QPlainTextEdit *callsView = nullptr;
     QPlainTextEdit *changesView = nullptr;
+    PageView *dividedDataLines = nullptr;
+    PageView *logDataLines = nullptr;
+    PageView *callsLines = nullptr;
+    PageView *changesLines = nullptr;
     QGroupBox *orderGroup = nullptr;
     QToolButton *sortAscendingButton = nullptr;
     QToolButton *divisionOrderButton = nullptr;
@@ -157,20 +202,27 @@ private:
     QMenu *contextMenu = nullptr;
     QAction *copyAction = nullptr;
 
-    // The entries of the log handed over (no header, no closing line), in
-    // division order, and sorted (made when first asked for: a run of many
-    // programs shows its viewer without waiting for the sort).
-    QStringList divisionOrder;
-    const QStringList &sortedOrder();
+    // The entries of the log handed over are handedLines without the first
+    // and the last line. Their ascending order: for a small log made when
+    // first asked for, for a large one by the sorter, started at the
+    // hand-off (null until it is done).
+    qsizetype entryCount = 0;
+    bool sortInBackground = false;
+    EntrySorter *sorter = nullptr;
+    std::shared_ptr<const std::vector<qsizetype>> ascending();
+    std::shared_ptr<const std::vector<qsizetype>> sortedOrder;
+    // An order clicked before the sort was done, shown when it is.
+    std::optional<LogOrder> waitingOrder;
 
     void buildControls();
-    // The entries in the second list's order: whole lines, ignoring case, in
-    // the user's locale; equal entries in the order they came.
-    static QStringList sortedEntries(QStringList entries);
     // The page Print prints: the calls or changes page when it is on top,
     // the first page otherwise.
     QPlainTextEdit *printedView() const;
+    PageView *viewOf(const QPlainTextEdit *edit) const;
     std::string pageBytes(const QStringList &lines, int *unmapped, int *firstUnmappedLine);
+    // The bytes of a large first page that the user has not edited: each
+    // entry as the run logged it, the head and foot lines encoded.
+    std::string pageBytes(const PageLines &lines, int *unmapped, int *firstUnmappedLine) const;
 
     SettingsFields &settings;
     ResultViewerLinks links;
@@ -186,8 +238,6 @@ private:
     const QHash<QString, std::string> &handedBytes();
     QHash<QString, std::string> bytesByText;
     bool bytesByTextMade = false;
-    QStringList sorted;
-    bool sortedMade = false;
     // Shows text on a page: now when the page is on top, else when it is
     // first shown (fillShownPage), so that the viewer comes up without
     // building a document for every page; a long log and its call report

@@ -159,7 +159,8 @@ private:
     std::unique_ptr<QTemporaryDir> Temp;
     QString Ini, In, Out, Input;
     std::vector<std::vector<std::string>> ViewerLogs;
-    std::vector<QString> Events; // boxes and viewer showings, in order
+    std::vector<QStringList> ViewerLines; // the log's lines as text, handed over with it
+    std::vector<QString> Events;          // boxes and viewer showings, in order
 
     std::unique_ptr<WindowUnderTest> makeWindow(SettingsFields fields = {},
                                                 QStringList arguments = {},
@@ -178,8 +179,10 @@ private:
         }
         SaveSettings(toNative(Ini), fields, position);
         MainWindowPlugins plugins;
-        plugins.resultViewer = [this](const std::vector<std::string> &log, TextEncoding) {
+        plugins.resultViewer = [this](const std::vector<std::string> &log, const QStringList &lines,
+                                      TextEncoding) {
             ViewerLogs.push_back(log);
+            ViewerLines.push_back(lines);
             Events.push_back(QStringLiteral("viewer"));
         };
         arguments.prepend(QStringLiteral("segmora"));
@@ -222,6 +225,7 @@ private slots:
         QDir().mkpath(Out);
         Input = In + QStringLiteral("/JOB.NC");
         ViewerLogs.clear();
+        ViewerLines.clear();
         Events.clear();
     }
 
@@ -583,6 +587,9 @@ private slots:
         std::vector<std::string> expected = {ToCp932(texts::LogHeader), "O1000", "O2000",
                                              ToCp932(texts::LogCompleted)};
         QVERIFY(ViewerLogs[0] == expected);
+        // The lines as text: the log view's own list, shared with the viewer.
+        QCOMPARE(ViewerLines[0].join(QLatin1Char('\n')), log);
+        QVERIFY(ViewerLines[0].constData() == window->logView()->lines().constData());
         QVERIFY(prompts.Requests.empty());
         QCOMPARE(window->inputView()->lineCount(), qsizetype(0));
         QCOMPARE(U(window->division().OutputFolder), Out);
@@ -624,7 +631,8 @@ private slots:
                            << QString::number(window->screenSaverActive());
         };
         bool abortEnabledInViewer = true;
-        window->plugins.resultViewer = [&](const std::vector<std::string> &, TextEncoding) {
+        window->plugins.resultViewer = [&](const std::vector<std::string> &, const QStringList &,
+                                           TextEncoding) {
             abortEnabledInViewer = window->button("abortButton")->isEnabled();
             Events.push_back(QStringLiteral("viewer"));
         };
@@ -1141,9 +1149,9 @@ private slots:
             dialog.exec();
         };
         if (duringRun) {
-            window->plugins.resultViewer = [&](const std::vector<std::string> &, TextEncoding) {
-                openBoxes(window.get(), 2);
-            };
+            window->plugins.resultViewer = [&](const std::vector<std::string> &,
+                                               const QStringList &,
+                                               TextEncoding) { openBoxes(window.get(), 2); };
             Divide(*window, CrLf({"O1000", "M30"}));
         } else {
             openBoxes(window.get(), 1);

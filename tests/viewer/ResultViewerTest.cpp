@@ -37,6 +37,7 @@
 #include "engine/Texts.h"
 #include "ui/Prompt.h"
 #include "viewer/LogPrinter.h"
+#include "viewer/PageView.h"
 #include "viewer/ViewerTexts.h"
 
 using namespace segmora;
@@ -99,6 +100,18 @@ struct Fixture {
     QStringList FirstPage() const {
         return ResultViewer::pageLines(Child<QPlainTextEdit>("dividedDataView")->toPlainText());
     }
+    // The lines a page holds, in its editor or, for a large text, in its
+    // view: "dividedData", "logData".
+    QStringList PageHeld(const char *page) const {
+        const PageView *view = Child<PageView>((std::string(page) + "Lines").c_str());
+        if (view->isHidden())
+            return ResultViewer::pageLines(
+                Child<QPlainTextEdit>((std::string(page) + "View").c_str())->toPlainText());
+        QStringList lines;
+        for (qsizetype row = 0; row < view->lines().size(); ++row)
+            lines.append(view->lines().at(row));
+        return lines;
+    }
 
     // A control of the viewer, found by its name as a user's click finds it.
     template <typename Control> Control *Child(const char *name) const {
@@ -119,6 +132,18 @@ struct Fixture {
 
 QStringList Lines(const char *header, const QStringList &entries, const char *footer) {
     return QStringList{U(header)} + entries + QStringList{U(footer)};
+}
+
+// Entries that put a sort to the test: case, duplicates, spaces, comments,
+// half-width katakana, full-width text, in no order.
+QStringList TrickyEntries(int count) {
+    const QStringList stems{U("O1"),  U("o1"),   U("O1 (A)"),    U("O1(A)"),      U("O1(B)"),
+                            U("O20"), U("O100"), U("o3(ﾌﾗﾝｼﾞ)"), U("O3(ﾌﾞﾗｹｯﾄ)"), U("O3(部品)"),
+                            U("O0"),  U("O5"),   U("O5"),        U("Oa"),         U("OA")};
+    QStringList entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(stems[(i * 7) % stems.size()] + QString::number((i * 7919) % 97));
+    return entries;
 }
 
 // A report of sub-program calls as the engine gives it: its lines as bytes
@@ -207,6 +232,12 @@ private slots:
     void handOffEmptiesCallsPage();
     void printPageOnTop_data();
     void printPageOnTop();
+    void largeLogShownInPageViews();
+    void largeLogOrdersAsSmallLog();
+    void handOffDuringSortShowsNewOrder();
+    void editingLargePage_data();
+    void editingLargePage();
+    void longLineDrawnCutSavedWhole();
 };
 
 void ResultViewerTest::handOff_data() {
@@ -365,6 +396,8 @@ void ResultViewerTest::showAppliesFieldsWithoutRebuilding() {
     QCOMPARE(f.View->minimumSize(), f.View->maximumSize()); // not resizable
     QCOMPARE(f.Child<QPlainTextEdit>("dividedDataView")->font().pointSize(), 14);
     QCOMPARE(f.Child<QPlainTextEdit>("logDataView")->font().pointSize(), 14);
+    QCOMPARE(f.Child<PageView>("dividedDataLines")->font().pointSize(), 14);
+    QCOMPARE(f.Child<PageView>("callsLines")->font().pointSize(), 14);
     QCOMPARE(f.Child<QPlainTextEdit>("callsView")->font(),
              f.Child<QPlainTextEdit>("dividedDataView")->font());
     QVERIFY(f.Child<QToolButton>("divisionOrderButton")->isChecked());
@@ -1142,6 +1175,210 @@ void ResultViewerTest::printPageOnTop() {
         QVERIFY2(printed.contains(line), qPrintable(line));
     QCOMPARE(printed.contains(QStringLiteral("P5149")), !callsPrinted);
     QCOMPARE(printed.contains(U("呼ばれないプログラム")), callsPrinted);
+}
+
+// A run of 200,000 programs: both log pages show their lines in page views
+// holding the handed list itself, the editors stay empty.
+void ResultViewerTest::largeLogShownInPageViews() {
+    Fixture f;
+    QStringList entries;
+    for (int i = 0; i < 200000; ++i)
+        entries.append(QStringLiteral("O%1(T%2)").arg(i).arg(i % 24));
+    QStringList log = Lines(texts::LogHeader, entries, texts::LogCompleted);
+    std::vector<std::string> bytes;
+    for (const QString &line : log)
+        bytes.push_back(ToCp932(line.toStdString()));
+    f.View->handOff(bytes, log, TextEncoding::Cp932);
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    for (const char *page : {"dividedData", "logData"}) {
+        f.Child<QTabWidget>("pages")->setCurrentWidget(
+            f.Child<QWidget>((std::string(page) + "Page").c_str()));
+        const auto *view = f.Child<PageView>((std::string(page) + "Lines").c_str());
+        QVERIFY(view->isVisible());
+        QVERIFY(!f.Child<QPlainTextEdit>((std::string(page) + "View").c_str())->isVisible());
+        QCOMPARE(f.Child<QPlainTextEdit>((std::string(page) + "View").c_str())
+                     ->document()
+                     ->characterCount(),
+                 1);
+        QVERIFY(view->lines().source.constData() == log.constData()); // shared, not copied
+        QCOMPARE(view->lineCount(), log.size());
+        QCOMPARE(view->visibleLines().front(), U(texts::LogHeader));
+    }
+    QCOMPARE(f.PageHeld("dividedData"), log);
+}
+
+// The order buttons give a large log's entries in the order a small log
+// gets: a small log's entries, then entries sorted after all of them.
+void ResultViewerTest::largeLogOrdersAsSmallLog() {
+    const QStringList small = TrickyEntries(3000);
+    QHash<QString, QStringList> smallPages;
+    {
+        Fixture f;
+        f.View->handOff(RunLog(small));
+        f.View->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+        QVERIFY(f.Child<PageView>("dividedDataLines")->isHidden());
+        for (const char *button : {"sortAscendingButton", "sortDescendingButton"}) {
+            QTest::mouseClick(f.Child<QToolButton>(button), Qt::LeftButton);
+            smallPages[QLatin1String(button)] = f.FirstPage();
+        }
+    }
+    // Spread over more entries than are sorted in one run, so that the
+    // runs' merge is put to the test too.
+    QStringList filler;
+    for (int i = 0; i < 70000; ++i)
+        filler.append(QStringLiteral("ZZ%1").arg(i, 6, 10, QLatin1Char('0')));
+    QStringList large;
+    for (qsizetype i = 0; i < small.size(); ++i) // interleaved, in the log
+        large << small[i] << filler.mid(i * 23, 23);
+    large << filler.mid(small.size() * 23);
+    Fixture f;
+    f.View->handOff(RunLog(large));
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    for (const char *button : {"sortAscendingButton", "sortDescendingButton"}) {
+        QTest::mouseClick(f.Child<QToolButton>(button), Qt::LeftButton);
+        const QString header =
+            U(QByteArray(button) == "sortAscendingButton" ? viewertexts::HeaderAscending
+                                                          : viewertexts::HeaderDescending);
+        QTRY_COMPARE(f.PageHeld("dividedData").front(), header);
+        const QStringList page = f.PageHeld("dividedData");
+        QVERIFY(!f.Child<PageView>("dividedDataLines")->isHidden());
+        QCOMPARE(page.size(), large.size() + 2);
+        const QStringList expected = smallPages[QLatin1String(button)];
+        const QStringList entries = expected.mid(1, expected.size() - 2);
+        if (header == U(viewertexts::HeaderAscending)) {
+            QCOMPARE(page.mid(1, small.size()), entries);
+            QCOMPARE(page.mid(1 + small.size(), filler.size()), filler);
+        } else {
+            QCOMPARE(page.mid(1 + filler.size(), small.size()), entries);
+            QCOMPARE(page.at(1), filler.back());
+        }
+        QCOMPARE(page.back(), U(viewertexts::Footer));
+    }
+    // Standard: the log's order again.
+    QTest::mouseClick(f.Child<QToolButton>("divisionOrderButton"), Qt::LeftButton);
+    QCOMPARE(f.PageHeld("dividedData"), Lines(texts::LogHeader, large, viewertexts::Footer));
+}
+
+// A second hand-off while the first log is still being sorted: the order
+// clicked shows the second log, sorted, and never the first.
+void ResultViewerTest::handOffDuringSortShowsNewOrder() {
+    Fixture f;
+    QStringList first, second;
+    for (int i = 0; i < 200000; ++i) {
+        first.append(QStringLiteral("O%1").arg(199999 - i, 6, 10, QLatin1Char('0')));
+        second.append(QStringLiteral("P%1").arg(99999 - i % 100000, 5, 10, QLatin1Char('0')));
+    }
+    f.View->handOff(RunLog(first));
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    QTest::mouseClick(f.Child<QToolButton>("sortAscendingButton"), Qt::LeftButton);
+    f.View->handOff(RunLog(second));
+    QCOMPARE(f.PageHeld("dividedData"), Lines(texts::LogHeader, second, texts::LogCompleted));
+    QTest::mouseClick(f.Child<QToolButton>("sortDescendingButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.PageHeld("dividedData").front(), U(viewertexts::HeaderDescending));
+    // Descending: each number twice, the later of the two in the log first.
+    const QStringList page = f.PageHeld("dividedData");
+    QCOMPARE(page.size(), second.size() + 2);
+    for (int k : {0, 1, 2, 3, 99998, 199998, 199999})
+        QCOMPARE(page[1 + k], QStringLiteral("P%1").arg(99999 - k / 2, 5, 10, QLatin1Char('0')));
+    // The first log's sort, finished or not, never comes back.
+    QCoreApplication::processEvents();
+    QCOMPARE(f.PageHeld("dividedData"), page);
+}
+
+void ResultViewerTest::editingLargePage_data() {
+    QTest::addColumn<QString>("page");    // "dividedData" or "logData"
+    QTest::addColumn<int>("key");         // pressed on the third line, selected
+    QTest::addColumn<QString>("replace"); // what the third line becomes
+    QTest::newRow("typing on the first page") << "dividedData" << int(Qt::Key_X) << U("x");
+    QTest::newRow("pasting on the first page") << "dividedData" << int(Qt::Key_V) << U("貼付");
+    QTest::newRow("delete on the second page") << "logData" << int(Qt::Key_Delete) << QString();
+}
+
+// A large page the user starts to edit turns into its editor holding the
+// page's exact text, the key takes effect there, and Save writes the edit.
+void ResultViewerTest::editingLargePage() {
+    QFETCH(QString, page);
+    QFETCH(int, key);
+    QFETCH(QString, replace);
+    QTemporaryDir dir;
+    Fixture f;
+    f.OutputFolder = dir.path().toStdString();
+    QStringList entries;
+    for (int i = 0; i < 6000; ++i)
+        entries.append(QStringLiteral("O%1(ﾌﾗﾝｼﾞ)").arg(i));
+    f.View->handOff(RunLog(entries));
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    const QByteArray name = page.toLatin1();
+    f.Child<QTabWidget>("pages")->setCurrentWidget(f.Child<QWidget>((name + "Page").constData()));
+    auto *view = f.Child<PageView>((name + "Lines").constData());
+    auto *edit = f.Child<QPlainTextEdit>((name + "View").constData());
+    QVERIFY(view->isVisible());
+    QStringList expected = Lines(texts::LogHeader, entries, texts::LogCompleted);
+    // The third line selected with the mouse, then the key.
+    const int row = view->fontMetrics().lineSpacing();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 2 * row + row / 2));
+    QApplication::clipboard()->setText(U("貼付"));
+    QTest::keyClick(view, Qt::Key(key), key == Qt::Key_V ? Qt::ControlModifier : Qt::NoModifier);
+    QVERIFY(edit->isVisible());
+    QVERIFY(view->isHidden());
+    QCOMPARE(edit->textCursor().blockNumber(), 2);
+    expected[2] = replace;
+    QCOMPARE(f.PageHeld(name.constData()), expected);
+
+    QTest::mouseClick(f.Child<QPushButton>("saveButton"), Qt::LeftButton);
+    QStringList saved = f.PageHeld("dividedData");
+    std::vector<std::string> bytes;
+    for (const QString &line : saved)
+        bytes.push_back(ToCp932(line.toStdString()));
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("List.log"))), Bytes(Crlf(bytes)));
+    QCOMPARE(saved, page == u"dividedData" ? expected
+                                           : Lines(texts::LogHeader, entries, texts::LogCompleted));
+    QCOMPARE(f.Child<QLabel>("nameLabel")->text().isEmpty(), false);
+    // An order rebuilds the first page, the second keeps the edit.
+    QTest::mouseClick(f.Child<QToolButton>("divisionOrderButton"), Qt::LeftButton);
+    QCOMPARE(f.PageHeld("dividedData"), Lines(texts::LogHeader, entries, viewertexts::Footer));
+    QCOMPARE(f.Child<QLabel>("nameLabel")->text(), QString()); // the page changed
+    if (page == u"logData")
+        QCOMPARE(f.PageHeld("logData"), expected);
+}
+
+// A line longer than a page view draws is drawn cut with its length, and
+// copied and saved whole.
+void ResultViewerTest::longLineDrawnCutSavedWhole() {
+    QTemporaryDir dir;
+    Fixture f;
+    f.OutputFolder = dir.path().toStdString();
+    const QString longLine = QStringLiteral("O1(") + QString(5000, QLatin1Char('A')) + u'ｱ' + u')';
+    f.View->handOff(RunLog({U("O2"), longLine}));
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    auto *view = f.Child<PageView>("dividedDataLines");
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->visibleLines().mid(0, 3),
+             QStringList({U(texts::LogHeader), U("O2"),
+                          longLine.left(PageView::ShownLength) + U("…[5005]")}));
+    // Copied whole, from the keyboard and from the menu.
+    const int row = view->fontMetrics().lineSpacing();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 2 * row + row / 2));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), longLine);
+    QApplication::clipboard()->clear();
+    f.Child<QAction>("copyAction")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), longLine);
+
+    QTest::mouseClick(f.Child<QPushButton>("saveButton"), Qt::LeftButton);
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("List.log"))),
+             Bytes(Crlf(RunLog({U("O2"), longLine}))));
+    // Sorted, still whole.
+    QTest::mouseClick(f.Child<QToolButton>("sortAscendingButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.PageHeld("dividedData"),
+                 Lines(viewertexts::HeaderAscending, {longLine, U("O2")}, viewertexts::Footer));
 }
 
 QTEST_MAIN(ResultViewerTest)

@@ -21,12 +21,24 @@ public:
     qsizetype firstVisibleLine() const;
     // The lines the view shows now, as it shows them.
     QStringList visibleLines() const;
-    // The lines selected, one per line (empty when none are).
+    // The lines selected, one per line (empty when none are), as they are
+    // copied (copiedLines).
     QString selectedText() const;
+    // The selected lines, from *first to *last (counted from 0); false when
+    // none are.
+    bool selectedLines(qsizetype *first, qsizetype *last) const;
+    // Puts the selected lines on the clipboard (Ctrl+C); nothing when none
+    // are selected.
+    void copy() const;
 
 protected:
     // Up to count lines from first on, as they are to be shown.
     virtual QStringList fetchLines(qsizetype first, qsizetype count) const = 0;
+    // Up to count lines from first on, as a copy takes them: as they are
+    // shown unless a subclass shows them otherwise (cut, say).
+    virtual QStringList copiedLines(qsizetype first, qsizetype count) const {
+        return fetchLines(first, count);
+    }
     // After the lines were replaced: shows them from the top, nothing
     // selected.
     void linesReplaced();
@@ -40,6 +52,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int lineHeight() const;

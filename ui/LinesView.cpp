@@ -1,4 +1,4 @@
-#include "mainwindow/LinesView.h"
+#include "ui/LinesView.h"
 
 #include <algorithm>
 
@@ -83,11 +83,24 @@ QStringList LinesView::visibleLines() const {
     return cached.mid(0, rowsShown());
 }
 
-QString LinesView::selectedText() const {
+bool LinesView::selectedLines(qsizetype *first, qsizetype *last) const {
     if (anchor < 0)
+        return false;
+    *first = std::min(anchor, current);
+    *last = std::max(anchor, current);
+    return true;
+}
+
+QString LinesView::selectedText() const {
+    qsizetype from = 0, to = 0;
+    if (!selectedLines(&from, &to))
         return QString();
-    const qsizetype from = std::min(anchor, current), to = std::max(anchor, current);
-    return fetchLines(from, to - from + 1).join(QLatin1Char('\n'));
+    return copiedLines(from, to - from + 1).join(QLatin1Char('\n'));
+}
+
+void LinesView::copy() const {
+    if (anchor >= 0)
+        QApplication::clipboard()->setText(selectedText());
 }
 
 void LinesView::paintEvent(QPaintEvent *) {
@@ -127,6 +140,18 @@ void LinesView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+void LinesView::changeEvent(QEvent *event) {
+    QAbstractScrollArea::changeEvent(event);
+    // Another font: other line heights and widths.
+    if (event->type() == QEvent::FontChange) {
+        widest = 0;
+        cachedFirst = -1;
+        cached.clear();
+        updateScrollBars();
+        viewport()->update();
+    }
+}
+
 qsizetype LinesView::lineAt(int y) const {
     const qsizetype line = firstVisibleLine() + std::max(0, y) / lineHeight();
     return std::min(line, lineCount() - 1);
@@ -159,8 +184,7 @@ void LinesView::keyPressEvent(QKeyEvent *event) {
     QScrollBar *columns = horizontalScrollBar();
     const bool control = event->modifiers().testFlag(Qt::ControlModifier);
     if (event->matches(QKeySequence::Copy)) {
-        if (anchor >= 0)
-            QApplication::clipboard()->setText(selectedText());
+        copy();
         return;
     }
     switch (event->key()) {

@@ -1,0 +1,131 @@
+#include "viewer/PageView.h"
+
+#include <algorithm>
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+namespace segmora {
+
+PageLines PageLines::of(const QStringList &lines) {
+    PageLines page;
+    page.source = lines;
+    page.count = lines.size();
+    return page;
+}
+
+qsizetype PageLines::sourceIndex(qsizetype row) const {
+    row -= head.size();
+    if (row < 0 || row >= count)
+        return -1;
+    const qsizetype k = reversed ? count - 1 - row : row;
+    return first + (order ? (*order)[static_cast<size_t>(k)] : k);
+}
+
+const QString &PageLines::at(qsizetype row) const {
+    if (row < head.size())
+        return head[row];
+    if (row >= head.size() + count)
+        return foot[row - head.size() - count];
+    return source[sourceIndex(row)];
+}
+
+QString PageLines::joined() const {
+    qsizetype length = 0;
+    for (qsizetype row = 0; row < size(); ++row)
+        length += at(row).size() + 1;
+    QString text;
+    text.reserve(length);
+    for (qsizetype row = 0; row < size(); ++row) {
+        text += at(row);
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+qsizetype PageLines::longest() const {
+    qsizetype longest = 0;
+    for (qsizetype row = 0; row < size(); ++row)
+        longest = std::max(longest, at(row).size());
+    return longest;
+}
+
+PageView::PageView(QWidget *parent) : LinesView(parent) {
+}
+
+void PageView::setLines(PageLines lines) {
+    pageLines = std::move(lines);
+    linesReplaced();
+}
+
+void PageView::setEditable(bool on) {
+    editable = on;
+    // Text typed through an input method reaches the view only when it asks
+    // for it.
+    setAttribute(Qt::WA_InputMethodEnabled, on);
+}
+
+QString PageView::shownLine(const QString &line) {
+    if (line.size() <= ShownLength)
+        return line;
+    return line.left(ShownLength) + QChar(0x2026) + QLatin1Char('[') +
+           QString::number(line.size()) + QLatin1Char(']');
+}
+
+QStringList PageView::fetchLines(qsizetype first, qsizetype count) const {
+    QStringList lines;
+    const qsizetype end = std::min(pageLines.size(), first + count);
+    for (qsizetype row = std::max<qsizetype>(first, 0); row < end; ++row)
+        lines.append(shownLine(pageLines.at(row)));
+    return lines;
+}
+
+QStringList PageView::copiedLines(qsizetype first, qsizetype count) const {
+    QStringList lines;
+    const qsizetype end = std::min(pageLines.size(), first + count);
+    for (qsizetype row = std::max<qsizetype>(first, 0); row < end; ++row)
+        lines.append(pageLines.at(row));
+    return lines;
+}
+
+namespace {
+
+// Whether a key changes the text in an editor.
+bool EditingKey(const QKeyEvent *event) {
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
+        event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        return true;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        break;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    return !text.isEmpty() && text.front().isPrint();
+}
+
+} // namespace
+
+void PageView::keyPressEvent(QKeyEvent *event) {
+    if (editable && EditingKey(event)) {
+        emit editStarted(event);
+        return;
+    }
+    LinesView::keyPressEvent(event);
+}
+
+void PageView::inputMethodEvent(QInputMethodEvent *event) {
+    if (editable && (!event->commitString().isEmpty() || !event->preeditString().isEmpty())) {
+        emit editStarted(event);
+        return;
+    }
+    LinesView::inputMethodEvent(event);
+}
+
+} // namespace segmora
