@@ -814,8 +814,21 @@ TEST_F(SplitCommandTest, ASignalStopsTheFinishingStepsToo) {
     fs::create_directory(Path("out"));
     WriteBytes(Path("out/List.log"), "the last run's log");
     const pid_t pid = Start({"--list", "--calls", Path("JOB.NC"), Path("out")});
+    // The signal comes once the run has read 8 MiB of the input: well into
+    // the last program, past its program change, where a signal used to be
+    // noticed. (O1.NC appearing is too early a sign: it is named at that
+    // program change, just before the run looks for a signal.)
+    const auto bytesRead = [pid] {
+        std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+        std::string key;
+        unsigned long long value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:")
+                return value;
+        return 0ull;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(Path("out/O1.NC")) && std::chrono::steady_clock::now() < deadline)
+    while (bytesRead() < (8u << 20) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     kill(pid, SIGINT);
     const Result result = Wait(pid);
