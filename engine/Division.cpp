@@ -182,6 +182,7 @@ void Division::SettleEncoding(const LineCursor &cursor) {
             TakeIndex(true);
         else
             Input.DecideEncoding(cursor);
+        ThrowOnReadError(); // the rest could not be read: nothing is decided
     }
     if (Input.EncodingKnown())
         UseEncoding(Input.Encoding());
@@ -714,7 +715,15 @@ RunEnd Division::Scan() {
                 // Its name and its log line need the input's encoding when it
                 // holds more than ASCII.
                 if (!encodingSettled && hasHighByte(line)) {
-                    SettleEncoding(cursor);
+                    try {
+                        SettleEncoding(cursor);
+                    } catch (const FileError &) {
+                        // The input cannot be read to its end: the program
+                        // before this line was read whole and keeps its file.
+                        if (filesBegun > 0)
+                            finishFile();
+                        throw;
+                    }
                     encodingSettled = true;
                 }
                 const std::string entry = LogEntryOf(line, LogEncoding);

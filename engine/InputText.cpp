@@ -104,8 +104,17 @@ void InputText::DecideEncoding(const LineCursor &cursor) {
         const size_t want =
             static_cast<size_t>(std::min<std::uint64_t>(piece, cursor.TextEnd - offset));
         const ssize_t got = File->ReadAt(buffer.get(), want, offset);
-        if (got <= 0)
-            break;
+        // A text that cannot be read to its end decides nothing: the run
+        // fails on it (ReadError, ShrankWhileRead) rather than naming files
+        // by the part it had.
+        if (got < 0) {
+            ReadErrno = errno;
+            return;
+        }
+        if (got == 0) {
+            Shrank = true;
+            return;
+        }
         size_t length = static_cast<size_t>(got);
         const void *nul = std::memchr(buffer.get(), 0, length);
         if (nul)

@@ -912,6 +912,28 @@ ssize_t FailFromOneMiB(int fd, void *into, size_t length, off_t offset) {
                    offset);
 }
 
+// The encoding is decided from the whole text: when the rest of it cannot
+// be read, the run fails there, rather than naming the files that follow by
+// the part it had (here UTF-8, while a byte beyond the failure makes the
+// text CP932). A program read whole before keeps its file.
+TEST_F(DivisionTest, AnEncodingIsNeverDecidedFromPartOfTheText) {
+    std::string input = CrLf({"O1", "A", "O\xD1\x9B", "B", "O3"});
+    while (input.size() < (size_t{2} << 20))
+        input += "G01 X1.000 Y2.000 F300\r\n";
+    input += CrLf({"(\xB8)", "M30"});
+    for (const bool readOnce : {true, false}) {
+        SCOPED_TRACE(readOnce ? "read once" : "counted for a view");
+        fs::remove_all(Folder.Path / "out");
+        fs::create_directory(Folder.Path / "out");
+        Run.ReadOnce = readOnce;
+        PreadForTests = FailFromOneMiB;
+        EXPECT_THROW(RunOn(input), FileError);
+        PreadForTests = ::pread;
+        // A count reads the whole text before the first program.
+        EXPECT_EQ(Output(), (readOnce ? Files{{"O1.NC", CrLf({"O1", "A"})}} : Files{}));
+    }
+}
+
 struct CutShortCase {
     const char *Name;
     bool ReadOnce;  // as the command line reads, or counted for a view as the window does
