@@ -8,12 +8,18 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -24,11 +30,15 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/Application.h"
 #include "app/SingleInstance.h"
@@ -216,6 +226,10 @@ private:
     }
 
 private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true); // the file dialog's own settings
+    }
+
     void init() {
         Temp = std::make_unique<QTemporaryDir>();
         Ini = Temp->filePath(QStringLiteral("segmora.INI"));
@@ -548,6 +562,56 @@ private slots:
             expected = Out;
         QCOMPARE(U(window->settings.ChosenOutputFolder), expected);
         QCOMPARE(window->edit("outputFolderEdit")->text(), expected);
+    }
+
+    // Qt's folder dialog, driven through its widgets: its detail columns
+    // hold their Japanese texts whole, and the folder typed into it and
+    // chosen becomes the output folder. Qt sizes the columns for Latin texts
+    // in the dialog's font; in a fixed-pitch Gothic face the Japanese ones
+    // are wider.
+    void realFolderDialog() {
+        // Qt's dialog keeps its column widths among its own settings: none
+        // from an earlier showing.
+        QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+            .remove(QStringLiteral("FileDialog"));
+        auto window = makeWindow();
+        QDir().mkpath(Out + QStringLiteral("/sub"));
+        const QFont usual = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(usual); });
+        QApplication::setFont(gothicFixedFont(24));
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        const std::pair<int, QString> texts[] = {
+            {1, japanese.formattedDataSize(Q_INT64_C(1023) * 1000 * 1000)},
+            {2, U(Text(TextId::FolderType))},
+            {3, japanese.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)),
+                                  QLocale::ShortFormat)}};
+        QStringList cut; // the texts a column is too narrow for
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            const QFontMetrics metrics(details->font());
+            // A cell's text keeps a margin on both sides, or it is elided.
+            const int margins =
+                2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+            for (const auto &[column, text] : texts)
+                if (details->header()->sectionSize(column) <
+                    metrics.horizontalAdvance(text) + margins)
+                    cut << text;
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(Out + QStringLiteral("/sub"));
+            dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                ->button(QDialogButtonBox::Open)
+                ->click();
+        });
+        QTest::mouseClick(window->button("browseFolderButton"), Qt::LeftButton);
+        QVERIFY(shown);
+        QCOMPARE(cut, QStringList());
+        QCOMPARE(window->edit("outputFolderEdit")->text(), Out + QStringLiteral("/sub"));
+        QCOMPARE(U(window->settings.ChosenOutputFolder), Out + QStringLiteral("/sub"));
     }
 
     void divisionRun() {
