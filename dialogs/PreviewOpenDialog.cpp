@@ -8,23 +8,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
-#include <QTreeView>
 
 #include "dialogs/DialogTexts.h"
 #include "engine/LineBreaks.h"
@@ -413,36 +407,7 @@ void PreviewOpenDialog::showEvent(QShowEvent *event) {
     if (!event->spontaneous() && !previewView)
         addPreviewStrip();
     if (!event->spontaneous())
-        widenDetailColumns();
-}
-
-void PreviewOpenDialog::widenDetailColumns() {
-    auto *details = findChild<QTreeView *>(QStringLiteral("treeView"));
-    if (!details)
-        return;
-    // The list shows sizes and dates in the interface language's form
-    // (FileListProxy), longer than Qt's column widths allow: each of the two
-    // columns gets at least the width of its longest usual text in the
-    // list's font.
-    const QLocale locale = interfaceLocale();
-    const QStringList sizes = {locale.formattedDataSize(1023),
-                               locale.formattedDataSize(Q_INT64_C(1023) * 1000),
-                               locale.formattedDataSize(Q_INT64_C(1023) * 1000 * 1000)};
-    const QStringList dates = {
-        locale.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat)};
-    const QFontMetrics metrics(details->font());
-    QHeaderView *header = details->header();
-    // Room for the cell's margins on both sides.
-    const int padding = 2 * details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
-    auto widen = [&](int column, const QStringList &texts) {
-        int wanted = 0;
-        for (const QString &text : texts)
-            wanted = std::max(wanted, metrics.horizontalAdvance(text) + padding);
-        if (header->sectionSize(column) < wanted)
-            header->resizeSection(column, wanted);
-    };
-    widen(SizeColumn, sizes);
-    widen(DateColumn, dates);
+        widenFileListColumns(*this);
 }
 
 void PreviewOpenDialog::hideEvent(QHideEvent *event) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "settings/OpenFilter.h"
+#include "ui/FileListProxy.h"
 
 class QCheckBox;
 class QComboBox;
@@ -59,9 +60,10 @@ public:
     static constexpr int PreviewHeight = 100;
     static constexpr int ReadLimit = 1023; // bytes read for a preview
     static constexpr int TestWindow = 100; // bytes isTextFile examines
-    // The file list's size and date columns (QFileSystemModel's order).
-    static constexpr int SizeColumn = 1;
-    static constexpr int DateColumn = 3;
+    // The file list's size, type and date columns (QFileSystemModel's order).
+    static constexpr int SizeColumn = FileListProxy::SizeColumn;
+    static constexpr int TypeColumn = FileListProxy::TypeColumn;
+    static constexpr int DateColumn = FileListProxy::DateColumn;
 
 protected:
     // The moments of one showing: shown (enlarge, centre, make the preview
@@ -77,7 +79,6 @@ protected:
 
 private:
     void placeStrip();
-    void widenDetailColumns();
     void showCannotOpen(const QString &path);
 
     QString selectedItem;  // the item the file list reports as current

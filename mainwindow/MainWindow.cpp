@@ -470,6 +470,7 @@ void MainWindow::chooseOutputFolder() {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
         dialog.setProxyModel(new FileListProxy(&dialog));
+        widenFileListColumnsWhenShown(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().front();
     }

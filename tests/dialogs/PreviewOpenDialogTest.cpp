@@ -25,7 +25,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +37,7 @@
 #include "engine/Text.h"
 #include "settings/OpenFilter.h"
 #include "settings/Settings.h"
+#include "ui/DisplayText.h"
 #include "ui/Prompt.h"
 
 using namespace segmora;
@@ -526,14 +529,27 @@ private slots:
         QVERIFY(sawFile && sawFolder);
     }
 
-    // The detail view's size and date columns hold their Japanese texts
-    // whole: the listed ones and a long usual size and date. A large font
-    // makes the texts wider than Qt's own column widths on any platform.
+    // The detail view's size, type and date columns hold their Japanese
+    // texts whole: the listed ones, a long usual size and date, and the
+    // folders' type. Qt sizes the columns for Latin texts in the dialog's
+    // font: a large font makes the sizes and dates wider than that on any
+    // platform, a fixed-pitch Gothic face the folders' type.
+    void detailColumnsFitJapaneseTexts_data() {
+        QTest::addColumn<bool>("gothic");
+        QTest::newRow("large dialog font") << false;
+        QTest::newRow("fixed-pitch Gothic") << true;
+    }
+
     void detailColumnsFitJapaneseTexts() {
+        QFETCH(bool, gothic);
+        // Qt's dialog keeps its column widths among its own settings: none
+        // from an earlier showing.
+        QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+            .remove(QStringLiteral("FileDialog"));
         auto dialog = MakeDialog(5);
         QFont large = dialog->font();
         large.setPixelSize(24);
-        dialog->setFont(large);
+        dialog->setFont(gothic ? gothicFixedFont(24) : large);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QTRY_VERIFY(Listed(*dialog).contains(U("big.nc")));
@@ -543,6 +559,7 @@ private slots:
         QStringList sizes = {japanese.formattedDataSize(1023)};
         QStringList dates = {
             japanese.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat)};
+        const QStringList types = {U(Text(TextId::FolderType))};
         QAbstractProxyModel *model = dialog->proxyModel();
         const QModelIndex root = details->rootIndex();
         for (int row = 0; row < model->rowCount(root); ++row) {
@@ -550,11 +567,14 @@ private slots:
             dates << model->index(row, PreviewOpenDialog::DateColumn, root).data().toString();
         }
         const QFontMetrics metrics(details->font());
+        // A cell's text keeps a margin on both sides, or it is elided.
+        const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
         const QHeaderView *header = details->header();
         for (const auto &[column, texts] : {std::pair{PreviewOpenDialog::SizeColumn, sizes},
+                                            std::pair{PreviewOpenDialog::TypeColumn, types},
                                             std::pair{PreviewOpenDialog::DateColumn, dates}}) {
             for (const QString &text : texts) {
-                QVERIFY2(header->sectionSize(column) >= metrics.horizontalAdvance(text),
+                QVERIFY2(header->sectionSize(column) >= metrics.horizontalAdvance(text) + margins,
                          qPrintable(text));
             }
         }

@@ -8,12 +8,18 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -24,11 +30,15 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/Application.h"
 #include "app/SingleInstance.h"
@@ -216,6 +226,10 @@ private:
     }
 
 private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true); // the file dialog's own settings
+    }
+
     void init() {
         Temp = std::make_unique<QTemporaryDir>();
         Ini = Temp->filePath(QStringLiteral("segmora.INI"));
@@ -548,6 +562,56 @@ private slots:
             expected = Out;
         QCOMPARE(U(window->settings.ChosenOutputFolder), expected);
         QCOMPARE(window->edit("outputFolderEdit")->text(), expected);
+    }
+
+    // Qt's folder dialog, driven through its widgets: its detail columns
+    // hold their Japanese texts whole, and the folder typed into it and
+    // chosen becomes the output folder. Qt sizes the columns for Latin texts
+    // in the dialog's font; in a fixed-pitch Gothic face the Japanese ones
+    // are wider.
+    void realFolderDialog() {
+        // Qt's dialog keeps its column widths among its own settings: none
+        // from an earlier showing.
+        QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+            .remove(QStringLiteral("FileDialog"));
+        auto window = makeWindow();
+        QDir().mkpath(Out + QStringLiteral("/sub"));
+        const QFont usual = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(usual); });
+        QApplication::setFont(gothicFixedFont(24));
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        const std::pair<int, QString> texts[] = {
+            {1, japanese.formattedDataSize(Q_INT64_C(1023) * 1000 * 1000)},
+            {2, U(Text(TextId::FolderType))},
+            {3, japanese.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)),
+                                  QLocale::ShortFormat)}};
+        QStringList cut; // the texts a column is too narrow for
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            const QFontMetrics metrics(details->font());
+            // A cell's text keeps a margin on both sides, or it is elided.
+            const int margins =
+                2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+            for (const auto &[column, text] : texts)
+                if (details->header()->sectionSize(column) <
+                    metrics.horizontalAdvance(text) + margins)
+                    cut << text;
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(Out + QStringLiteral("/sub"));
+            dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                ->button(QDialogButtonBox::Open)
+                ->click();
+        });
+        QTest::mouseClick(window->button("browseFolderButton"), Qt::LeftButton);
+        QVERIFY(shown);
+        QCOMPARE(cut, QStringList());
+        QCOMPARE(window->edit("outputFolderEdit")->text(), Out + QStringLiteral("/sub"));
+        QCOMPARE(U(window->settings.ChosenOutputFolder), Out + QStringLiteral("/sub"));
     }
 
     void divisionRun() {
@@ -1044,6 +1108,113 @@ private slots:
                           QPoint(5, window->inputView()->fontMetrics().lineSpacing() + 2));
         QCOMPARE(window->inputView()->selectedText(),
                  QStringLiteral("N60001 G01 X60001\nN60002 G01 X60002"));
+    }
+
+    // An input of more than 4 MiB is counted on a thread of its own while
+    // the run divides it. With a pause after every program the run spends
+    // its time in pauses, before it reads past its first piece: the input and
+    // the progress maximum still come into view within a second or so, and
+    // not only when a long pause is over.
+    void largeInputInViewDuringThePause_data() {
+        QTest::addColumn<int>("pauseSeconds");
+        QTest::newRow("1 s") << 1;
+        QTest::newRow("30 s") << 30;
+    }
+
+    void largeInputInViewDuringThePause() {
+        QFETCH(int, pauseSeconds);
+        PromptRecorder prompts;
+        SettingsFields fields;
+        fields.Division.PauseSeconds = pauseSeconds;
+        auto window = makeWindow(fields);
+        // As the window has it: the first pause comes before the count is done.
+        window->pumpIntervalMs = 50;
+        // A short program after another, over 5 MiB: its first piece alone
+        // holds thousands of programs, so thousands of pauses.
+        QByteArray input;
+        int lines = 0;
+        for (int i = 1; input.size() < (5 << 20); ++i) {
+            input += "O" + QByteArray::number(i) + "\r\nG01 X" + QByteArray::number(i) + "\r\n";
+            lines += 2;
+        }
+        input += "M30";
+        ++lines;
+        WriteFile(Input, input);
+        window->edit("inputPathEdit")->setText(Input);
+
+        // Looked at as the window answers during the run; Abort as soon as
+        // the input is in view, or when it has not come within 5 seconds.
+        QElapsedTimer clock;
+        qint64 inViewAfter = -1;
+        QString firstLine;
+        int maximum = 0;
+        QTimer look;
+        connect(&look, &QTimer::timeout, window.get(), [&] {
+            if (!window->button("abortButton")->isEnabled())
+                return;
+            firstLine = window->inputView()->visibleLines().value(0);
+            maximum = window->progressBar()->maximum();
+            const bool inView = firstLine == QStringLiteral("O1") && maximum == lines;
+            if (inView && inViewAfter < 0)
+                inViewAfter = clock.elapsed();
+            if (inView || clock.elapsed() > 5000)
+                QTest::mouseClick(window->button("abortButton"), Qt::LeftButton);
+        });
+        look.start(10);
+        clock.start();
+        QTest::mouseClick(window->button("startButton"), Qt::LeftButton);
+        look.stop();
+
+        QVERIFY2(inViewAfter >= 0,
+                 qPrintable(
+                     QStringLiteral("first line \"%1\", maximum %2").arg(firstLine).arg(maximum)));
+        QCOMPARE(window->inputView()->lineCount(), qsizetype(lines));
+        // Aborted in the first pauses: the run was far from its first piece's end.
+        QVERIFY(FilesIn(Out).size() < 6);
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QCOMPARE(prompts.Requests[0].text, U(Text(TextId::AbortMessage)));
+        CheckIdle(*window);
+    }
+
+    // A run that failed keeps its input in view, as one that ended otherwise
+    // does, whether the failure came while an input of more than 4 MiB was
+    // still being counted or after.
+    void failedRunKeepsALargeInputInView_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("last");
+        // A folder stands where O1.NC goes (made below): the first file fails
+        // as the second program begins, in the input's first piece.
+        QTest::newRow("first file, while counted")
+            << CrLf({"O1", "G01", "O2"}) << QByteArray("M30");
+        QTest::newRow("name too long, at the end")
+            << CrLf({"O9"}) << QByteArray("O" + QByteArray(300, 'X'));
+    }
+
+    void failedRunKeepsALargeInputInView() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, last);
+        PromptRecorder prompts;
+        auto window = makeWindow();
+        window->pumpIntervalMs = 50; // as the window has it: a repaint per line would be slow
+        QDir().mkpath(Out + QStringLiteral("/O1.NC"));
+        QByteArray filler;
+        int fillerLines = 0;
+        while (filler.size() < (5 << 20)) {
+            ++fillerLines;
+            filler += "N" + QByteArray::number(fillerLines) + " G01 X1\r\n";
+        }
+        Divide(*window, head + filler + last);
+
+        QCOMPARE(prompts.Requests.size(), size_t(1));
+        QCOMPARE(prompts.Requests[0].caption, U(uitexts::ApplicationTitle));
+        QVERIFY(ViewerLogs.empty());
+        CheckIdle(*window);
+        QCOMPARE(window->inputView()->lineCount(), qsizetype(head.count('\n') + fillerLines + 1));
+        QCOMPARE(window->inputView()->visibleLines().value(0),
+                 QString::fromLatin1(head.left(head.indexOf('\r'))));
+        window->inputView()->setFocus();
+        QTest::keyClick(window->inputView(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(window->inputView()->visibleLines().last(), QString::fromLatin1(last));
     }
 
     // A run's log keeps its last line in view while the user has not
