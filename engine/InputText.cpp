@@ -145,8 +145,11 @@ void InputText::SetLines(std::string storage, size_t lineCount) {
     Count = lineCount;
 }
 
-std::vector<std::string> InputText::Lines(size_t first, size_t count, size_t maxBytes) const {
+std::vector<std::string> InputText::Lines(size_t first, size_t count, size_t maxBytes,
+                                          std::vector<std::uint64_t> *wholeLengths) const {
     std::vector<std::string> lines;
+    if (wholeLengths)
+        wholeLengths->clear();
     if (first >= Count)
         return lines;
     LineCursor cursor(*this, first, true);
@@ -155,9 +158,14 @@ std::vector<std::string> InputText::Lines(size_t first, size_t count, size_t max
         if (k == 0 && StartsWithBom() && FromFile())
             line.remove_prefix(Utf8Bom.size());
         std::string &text = lines.emplace_back(line.substr(0, maxBytes));
-        while (cursor.LineGoesOn() && cursor.Next(line))
+        std::uint64_t whole = line.size();
+        while (cursor.LineGoesOn() && cursor.Next(line)) {
+            whole += line.size();
             if (text.size() < maxBytes)
                 text.append(line.substr(0, maxBytes - text.size()));
+        }
+        if (wholeLengths)
+            wholeLengths->push_back(whole);
     }
     return lines;
 }

@@ -84,8 +84,10 @@ public:
     // Lines first to first + count - 1 (counted from 0; fewer at the end),
     // each cut to at most maxBytes bytes: for display, from any place in the
     // text, reading no more of the file than one piece and the lines asked
-    // for. Nothing for a text opened to be read once.
-    std::vector<std::string> Lines(size_t first, size_t count, size_t maxBytes) const;
+    // for. Nothing for a text opened to be read once. wholeLengths, when
+    // given, receives each line's length before the cut.
+    std::vector<std::string> Lines(size_t first, size_t count, size_t maxBytes,
+                                   std::vector<std::uint64_t> *wholeLengths = nullptr) const;
 
     // Takes the given lines (free of line breaks and 0 bytes, none empty),
     // each followed by LF in storage.

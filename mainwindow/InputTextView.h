@@ -22,11 +22,16 @@ public:
 
     qsizetype lineCount() const override;
 
-    // The longest line shown, in bytes: longer ones are cut for display.
+    // The most of a line copied, in bytes: longer ones are cut.
     static constexpr size_t MaxLineBytes = 64 * 1024;
+    // The most of a line read to be drawn, in bytes: ShownLength characters
+    // of any encoding fit. A longer line is drawn cut with "…" and its
+    // length in bytes (a line of the input file, as a file viewer counts it).
+    static constexpr size_t ShownBytes = 4 * ShownLength + 4;
 
 protected:
     QStringList fetchLines(qsizetype first, qsizetype count) const override;
+    QStringList copiedLines(qsizetype first, qsizetype count) const override;
 
 private:
     const InputText *input = nullptr;

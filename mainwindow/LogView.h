@@ -25,6 +25,13 @@ public:
 
 protected:
     QStringList fetchLines(qsizetype first, qsizetype count) const override {
+        QStringList drawn = shownLines.mid(first, count);
+        for (QString &line : drawn)
+            if (line.size() > ShownLength)
+                line = shownLine(line);
+        return drawn;
+    }
+    QStringList copiedLines(qsizetype first, qsizetype count) const override {
         return shownLines.mid(first, count);
     }
 

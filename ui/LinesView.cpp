@@ -16,6 +16,13 @@ constexpr int Margin = 2; // between the view's left edge and the text
 
 } // namespace
 
+QString LinesView::shownLine(const QString &line, qint64 wholeLength) {
+    if (line.size() <= ShownLength && wholeLength < 0)
+        return line;
+    return line.left(ShownLength) + QChar(0x2026) + QLatin1Char('[') +
+           QString::number(wholeLength < 0 ? line.size() : wholeLength) + QLatin1Char(']');
+}
+
 LinesView::LinesView(QWidget *parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);

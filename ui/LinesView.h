@@ -31,6 +31,16 @@ public:
     // are selected.
     void copy() const;
 
+    // The characters drawn of a line: about a screenful at the smallest
+    // sizes, so that a line of megabytes costs no more to draw than a short
+    // one. A longer line is drawn cut there with "…" and its whole length
+    // after it, e.g. "O1 (……)…[5000]"; the cut is only drawn, copies (and
+    // the viewer's saves and prints) take the whole line.
+    static constexpr qsizetype ShownLength = 1000;
+    // line as drawn; wholeLength: the length to tell when line was cut
+    // before (-1: line is whole, its length in characters is told).
+    static QString shownLine(const QString &line, qint64 wholeLength = -1);
+
 protected:
     // Up to count lines from first on, as they are to be shown.
     virtual QStringList fetchLines(qsizetype first, qsizetype count) const = 0;

@@ -65,13 +65,6 @@ void PageView::setEditable(bool on) {
     setAttribute(Qt::WA_InputMethodEnabled, on);
 }
 
-QString PageView::shownLine(const QString &line) {
-    if (line.size() <= ShownLength)
-        return line;
-    return line.left(ShownLength) + QChar(0x2026) + QLatin1Char('[') +
-           QString::number(line.size()) + QLatin1Char(']');
-}
-
 QStringList PageView::fetchLines(qsizetype first, qsizetype count) const {
     QStringList lines;
     const qsizetype end = std::min(pageLines.size(), first + count);

@@ -58,13 +58,6 @@ public:
 
     qsizetype lineCount() const override { return pageLines.size(); }
 
-    // The characters drawn of a line: about a screenful at the smallest
-    // sizes. A longer line is drawn cut there with "…" and its whole length
-    // in characters after it, e.g. "O1 (……)…[5000]"; the cut is only drawn,
-    // copies, saves and prints take the whole line.
-    static constexpr qsizetype ShownLength = 1000;
-    static QString shownLine(const QString &line);
-
 signals:
     void editStarted(QEvent *event);
 

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -1108,6 +1109,43 @@ private slots:
                           QPoint(5, window->inputView()->fontMetrics().lineSpacing() + 2));
         QCOMPARE(window->inputView()->selectedText(),
                  QStringLiteral("N60001 G01 X60001\nN60002 G01 X60002"));
+    }
+
+    // A line of megabytes (blocks ended by ";", no line break) is drawn as a
+    // screenful with "…" and its length, in the input view (in bytes) and in
+    // the log (in characters); copied, it is the line itself (the input view
+    // copies up to 64 KiB of a line).
+    void longLinesAreDrawnCutAndCopiedWhole() {
+        PromptRecorder prompts;
+        auto window = makeWindow();
+        const QByteArray block("G01X1.000Y2.000F300;");
+        QByteArray longLine = "O1000(LONG);";
+        while (longLine.size() < 3 * 1024 * 1024)
+            longLine += block;
+        WriteFile(Input, longLine + "\r\nM30\r\nO2000\r\n");
+        window->division().LoadInputFile(toNative(Input));
+        const QString shown = window->inputView()->visibleLines().value(0);
+        QCOMPARE(shown, QString::fromLatin1(longLine.left(LinesView::ShownLength)) +
+                            QStringLiteral("…[%1]").arg(longLine.size()));
+        QCOMPARE(window->inputView()->visibleLines().value(1), QStringLiteral("M30"));
+        QTest::mouseClick(window->inputView()->viewport(), Qt::LeftButton, {}, QPoint(5, 2));
+        QCOMPARE(window->inputView()->selectedText(),
+                 QString::fromLatin1(longLine.left(InputTextView::MaxLineBytes)));
+
+        Divide(*window, longLine + "\r\nM30\r\nO2000\r\n");
+        LogView *log = window->logView();
+        const QStringList logged = log->lines();
+        QVERIFY(prompts.Requests.empty());
+        const qsizetype row = logged.indexOf(QRegularExpression(QStringLiteral("O1000\\(.*")));
+        QVERIFY(row > 0);
+        QVERIFY(logged[row].size() > LinesView::ShownLength);
+        log->verticalScrollBar()->setValue(0);
+        QCOMPARE(log->visibleLines().value(row), LinesView::shownLine(logged[row]));
+        QVERIFY(log->visibleLines().value(row).endsWith(
+            QStringLiteral("…[%1]").arg(logged[row].size())));
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, {},
+                          QPoint(5, int(row) * log->fontMetrics().lineSpacing() + 2));
+        QCOMPARE(log->selectedText(), logged[row]);
     }
 
     // An input of more than 4 MiB is counted on a thread of its own while
