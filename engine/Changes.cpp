@@ -178,13 +178,8 @@ void ChangeTracker::EndDry() {
 }
 
 void ChangeTracker::Folder(const std::string &relative, const HeldFolder &folder, bool exactNames) {
-    if (LastFolder < Folders.size() && Folders[LastFolder].Held == &folder &&
-        Folders[LastFolder].Relative == relative)
+    if (!FolderAt.emplace(&folder, Folders.size()).second)
         return;
-    if (const auto known = FolderByRelative.find(relative); known != FolderByRelative.end()) {
-        LastFolder = known->second;
-        return;
-    }
     KnownFolder &added = Folders.emplace_back();
     added.Relative = relative;
     added.Held = &folder;
@@ -194,20 +189,14 @@ void ChangeTracker::Folder(const std::string &relative, const HeldFolder &folder
         for (const std::string &name : NamesIn(folder))
             added.Before.Add(name);
     }
-    LastFolder = Folders.size() - 1;
-    FolderByRelative.emplace(relative, LastFolder);
-    FolderByHeld.emplace(&folder, LastFolder);
 }
 
 bool ChangeTracker::MayHaveBeen(const HeldFolder &folder, const std::string &name) const {
-    size_t at = LastFolder;
-    if (at >= Folders.size() || Folders[at].Held != &folder) {
-        const auto known = FolderByHeld.find(&folder);
-        if (known == FolderByHeld.end())
-            return true;
-        at = known->second;
-    }
-    return !Folders[at].Listed || Folders[at].Before.Contains(name);
+    const auto known = FolderAt.find(&folder);
+    if (known == FolderAt.end())
+        return true;
+    const KnownFolder &at = Folders[known->second];
+    return !at.Listed || at.Before.Contains(name);
 }
 
 std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string_view extension,

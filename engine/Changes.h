@@ -84,10 +84,9 @@ private:
         bool Listed; // Before holds its names
         NameSet Before;
     };
-    std::vector<KnownFolder> Folders;
-    std::unordered_map<std::string, size_t> FolderByRelative;
-    std::unordered_map<const HeldFolder *, size_t> FolderByHeld;
-    size_t LastFolder = 0; // the one told last: most files go where the last did
+    std::vector<KnownFolder> Folders; // in the order told
+    // Each folder's place in Folders; a run holds one folder per relative name.
+    std::unordered_map<const HeldFolder *, size_t> FolderAt;
 
     // The dry run's file in progress.
     bool DryOpen = false;
