@@ -35,6 +35,7 @@
 #include "engine/Texts.h"
 #include "mainwindow/LogView.h"
 #include "settings/Settings.h"
+#include "tests/viewer/PdfText.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompt.h"
 #include "viewer/ResultViewer.h"
@@ -61,14 +62,7 @@ QByteArray Cp932(const QStringList &lines) {
            "\r\n";
 }
 
-QString PdfText(const QString &pdf) {
-    QProcess text;
-    text.start(QStringLiteral(SEGMORA_PDFTOTEXT),
-               {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return QStringLiteral("<pdftotext did not finish>");
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
+using segmora::test::PdfText;
 
 // Closes whatever modal dialog is still up when a scripted answer ends, so a
 // failed check inside it fails the test instead of hanging it.
@@ -265,8 +259,7 @@ private slots:
             sizeShown = sizeOf(QStringLiteral("SIZED.NC"));
         });
         QTest::mouseClick(Find<QPushButton>(Window, "browseInputButton"), Qt::LeftButton);
-        QCOMPARE(sizeShown,
-                 QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(40));
+        QCOMPARE(sizeShown, QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(40));
         QCOMPARE(openTitle, English(TextId::OpenDialogTitle));
         QCOMPARE(previewCaption, English(TextId::PreviewCheckCaption));
         QVERIFY2(types.contains(English(TextId::FilterNcName)), qPrintable(types.join(u'|')));

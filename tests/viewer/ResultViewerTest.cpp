@@ -35,6 +35,7 @@
 #include "engine/Cp932.h"
 #include "engine/SafeFile.h"
 #include "engine/Texts.h"
+#include "tests/viewer/PdfText.h"
 #include "ui/Prompt.h"
 #include "viewer/LogPrinter.h"
 #include "viewer/PageView.h"
@@ -159,15 +160,7 @@ std::vector<std::string> CallLines(const QStringList &lines, TextEncoding encodi
 const QStringList SampleCalls{U("----- 呼出し -----"), U("O1000 → O2000 O3000(なし)"),
                               U("O2000(ﾌﾗﾝｼﾞ)"), U("----- 呼ばれないプログラム -----"), U("O1000")};
 
-// The text pdftotext finds in a PDF file.
-QString PdfText(const QString &pdf) {
-    QProcess text;
-    text.start(QStringLiteral(SEGMORA_PDFTOTEXT),
-               {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return QStringLiteral("<pdftotext did not finish>");
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
+using segmora::test::PdfText;
 
 // The pages of a PDF file as pdftotext reads them: each page's non-blank
 // lines, trimmed.
