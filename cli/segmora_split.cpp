@@ -221,11 +221,12 @@ public:
         }
     }
     void SetProgressMaximum(int maximum) override { Maximum = maximum; }
-    void LineDone(int line) override {
-        LastLine = line;
-        // The clock is read only every few thousand lines: a read per line
-        // would cost more than the line.
-        if ((line & 0xFFF) == 0) {
+    void LineDone(int line) override { LinesDone(line, line); }
+    void LinesDone(int first, int last) override {
+        LastLine = last;
+        // The clock is read only when the lines pass a multiple of 4096: a
+        // read per line would cost more than the line.
+        if ((first - 1) >> 12 != last >> 12) {
             if (ShowProgress)
                 DrawProgress();
             TakeStopRequests();

@@ -668,8 +668,27 @@ RunEnd Division::Scan() {
         return true;
     };
 
+    // Runs of lines that need nothing but to be copied are passed over at
+    // once (the sub-program calls need a look at every line); none of them
+    // depends on an option, so that the options are still read as each
+    // line that does comes.
+    const bool passPlainLines = !calls && lead.size() == 1;
+    const auto lineNumber = [](size_t line) {
+        return static_cast<int>(std::min<size_t>(line, INT_MAX));
+    };
     std::string_view inputLine;
-    for (size_t i = 0; next(inputLine); ++i) {
+    for (size_t i = 0;; ++i) {
+        std::string_view plain;
+        if (passPlainLines) {
+            if (const size_t lines = cursor.NextPlainLines(plain, lead.front()); lines > 0) {
+                write(plain, true);
+                Host.LinesDone(lineNumber(i + 1), lineNumber(i + lines));
+                i += lines - 1;
+                continue;
+            }
+        }
+        if (!next(inputLine))
+            break;
         // A UTF-8 byte-order mark at the head of a line belongs to no line,
         // whatever the input's encoding: an editor put it at the head of a
         // file, which may have been joined to others.
@@ -793,7 +812,7 @@ RunEnd Division::Scan() {
         }
         if (copying)
             write("\r\n");
-        Host.LineDone(static_cast<int>(std::min<size_t>(i + 1, INT_MAX)));
+        Host.LineDone(lineNumber(i + 1));
     }
     // The cursor also stops early when the file could not be read on.
     if (cursor.CutShort())

@@ -329,6 +329,107 @@ size_t LineCursor::Inspect(const char *fresh, size_t length) {
     return length;
 }
 
+namespace {
+
+// What 64 bytes hold that tells whether lines are plain (NextPlainLines), a
+// bit a byte.
+struct PlainBits {
+    std::uint64_t Lf = 0;
+    std::uint64_t Cr = 0;
+    std::uint64_t Lead = 0;
+    std::uint64_t NoFirst = 0; // bytes no plain line begins with
+};
+
+PlainBits PlainBitsOf(const char *at, char lead) {
+    PlainBits bits;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i leadByte = _mm_set1_epi8(lead);
+    const __m128i percent = _mm_set1_epi8('%');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i bomByte = _mm_set1_epi8(static_cast<char>(0xEF));
+    const __m128i blank = _mm_set1_epi8(0x20);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
+        const auto mask = [k](__m128i matches) {
+            return static_cast<std::uint64_t>(
+                       static_cast<std::uint16_t>(_mm_movemask_epi8(matches)))
+                   << (16 * k);
+        };
+        bits.Lf |= mask(_mm_cmpeq_epi8(bytes, lf));
+        bits.Cr |= mask(_mm_cmpeq_epi8(bytes, cr));
+        bits.Lead |= mask(_mm_cmpeq_epi8(bytes, leadByte));
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, blank), bytes); // <= 0x20
+        bits.NoFirst |= mask(_mm_or_si128(
+            _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, percent)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, bomByte))));
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        const auto c = static_cast<unsigned char>(at[k]);
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        bits.Lf |= c == '\n' ? bit : 0;
+        bits.Cr |= c == '\r' ? bit : 0;
+        bits.Lead |= c == static_cast<unsigned char>(lead) ? bit : 0;
+        bits.NoFirst |= c <= 0x20 || c == '%' || c == '&' || c == 0xEF ? bit : 0;
+    }
+#endif
+    return bits;
+}
+
+// The bits set in bits: counted here, since the machines the program is
+// built for need not have an instruction for it, and a call a block costs
+// more than this.
+int BitsSet(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
+
+} // namespace
+
+size_t LineCursor::NextPlainLines(std::string_view &bytes, char lead) {
+    // A lone CR anywhere makes every break worth a look; a piece of a longer
+    // line does not begin a line.
+    if (LoneCr || GoesOn)
+        return 0;
+    size_t lines = 0;
+    const char *end = Unread; // after the last plain line
+    // Whole blocks of 64 bytes, each LF with the two bytes after it in the
+    // buffer, as Next has it; the few bytes after the last block are left
+    // to Next.
+    std::uint64_t lineStarts = 1; // the block's first byte begins a line
+    std::uint64_t crBefore = 0;   // the byte before the block is a CR
+    for (const char *block = Unread; End - block >= 66; block += 64) {
+        const PlainBits bits = PlainBitsOf(block, lead);
+        const std::uint64_t starts = (bits.Lf << 1) | lineStarts;
+        // The first byte that makes its line no plain line: a first byte,
+        // a lead byte anywhere, an LF without its CR.
+        const std::uint64_t odd =
+            (starts & bits.NoFirst) | bits.Lead | (bits.Lf & ~((bits.Cr << 1) | crBefore));
+        // The lines that end before it.
+        const std::uint64_t ends =
+            odd == 0 ? bits.Lf : bits.Lf & ((std::uint64_t{1} << __builtin_ctzll(odd)) - 1);
+        if (ends != 0) {
+            lines += static_cast<size_t>(BitsSet(ends));
+            end = block + 64 - __builtin_clzll(ends);
+        }
+        if (odd != 0)
+            break;
+        lineStarts = bits.Lf >> 63;
+        crBefore = bits.Cr >> 63;
+    }
+    if (lines == 0)
+        return 0;
+    bytes = std::string_view(Unread, static_cast<size_t>(end - Unread));
+    LastBreak = std::string_view(end - 2, 2);
+    Unread = end;
+    Block = nullptr;
+    return lines;
+}
+
 bool LineCursor::NextSlowly(std::string_view &line) {
     for (;;) {
         // The first CR or LF from Unread; a CR is looked for only in texts that

@@ -96,6 +96,15 @@ public:
     // StatusLineText(i), then a pump, in that order. A host may coalesce the
     // display and the pump as long as it serves them regularly.
     virtual void LineDone(int line) { (void)line; }
+    // Lines first to last are done at once (lines that were only copied):
+    // as LineDone for each of them, in order.
+    virtual void LinesDone(int first, int last) {
+        for (int line = first;; ++line) {
+            LineDone(line);
+            if (line >= last)
+                break;
+        }
+    }
 
     // The log was emptied.
     virtual void LogCleared() {}

@@ -1,5 +1,5 @@
 // Divides arbitrary bytes twice: a dry run that says which files it would
-// write with which bytes, then a real run into an empty scratch folder (in
+// write with which bytes (looking at every line), then a real run into an empty scratch folder (in
 // memory where /dev/shm is at hand, so that writing costs little). Every
 // name must stay inside the folder, every file found there must hold bytes
 // the dry run predicted for its name (exactly the last ones when the run
@@ -172,6 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const segmora::RunRequest request{path, Folder(), &options};
     segmora::Division dry(host);
     dry.DryRun = true;
+    // Collecting the calls, the dry run looks at every line; the real run
+    // passes over runs of plain lines at once, and must write what the dry
+    // run predicted all the same.
+    dry.CollectCalls = true;
     dry.Run(request);
 
     segmora::Division real(host);

@@ -154,6 +154,18 @@ void WindowRunHost::LineDone(int line) {
         onLine(line);
 }
 
+void WindowRunHost::LinesDone(int first, int last) {
+    if (onLine) { // a test that acts at a given line
+        RunHost::LinesDone(first, last);
+        return;
+    }
+    pendingLine = last;
+    // The clock is looked at when the lines pass a multiple of 1024, as
+    // line by line.
+    if (pumpIntervalMs == 0 || (first - 1) >> 10 != last >> 10)
+        Pump();
+}
+
 void WindowRunHost::servePump() {
     flushDisplay();
     QCoreApplication::processEvents();

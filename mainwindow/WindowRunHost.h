@@ -92,6 +92,7 @@ public:
     void SetProgressPosition(int position) override;
     void SetStatusText(const std::string &text) override;
     void LineDone(int line) override;
+    void LinesDone(int first, int last) override;
     void LogCleared() override;
     void LogAppended(const std::string &line, TextEncoding encoding) override;
     void InputChanged() override;

@@ -587,6 +587,74 @@ TEST_F(DivisionTest, AListLogThatWouldBeRefusedStopsTheRunBeforeItsPrograms) {
     }
 }
 
+// Runs of lines that need nothing but to be copied are passed over at once;
+// a run that collects the sub-program calls looks at every line. Both give
+// the same files and tell every line done, in order, on inputs of several
+// pieces with every kind of line, under every option and both ways of reading.
+TEST_F(DivisionTest, RunsOfPlainLinesGoOutAsLinesOneByOne) {
+    std::string input;
+    uint32_t seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const char *const odd[] = {"%",   "&F=SUB",  "  N10 G01", "\xEF\xBB\xBFG01",
+                               "",    "M99O777", "(TOOL O1)", "\tX1.",
+                               "&F=", ":1234"};
+    for (int program = 0; input.size() < 2 * InputPiece + 54321; ++program) {
+        input +=
+            "O" + std::to_string(1000 + program % 900) + "(P" + std::to_string(program) + ")\r\n";
+        for (uint32_t n = next() % 300; n > 0; --n) {
+            const uint32_t pick = next() % 100;
+            if (pick < 80)
+                input += "N" + std::to_string(next()) + " G01 X" + std::to_string(next()) +
+                         std::string(next() % 70, '1') + "\r\n";
+            else if (pick < 90)
+                input += std::string(odd[next() % std::size(odd)]) + "\r\n";
+            else if (pick < 95)
+                input += "G00 Z" + std::to_string(next()) + "\n"; // LF alone
+            else
+                input += "\r\n";
+        }
+    }
+    input += std::string(InputPiece + 99, 'L') + "\r\nM30\r\n"; // a line longer than a piece
+
+    const auto filesBelow = [](const fs::path &folder) {
+        Files files;
+        for (const auto &entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[fs::relative(entry.path(), folder).string()] = ReadBytes(entry.path());
+        return files;
+    };
+    const fs::path out = Folder.Path / "out";
+    for (unsigned options = 0; options < 64; options += 21) { // a spread of the combinations
+        Host.Options.PercentAtHead = (options & 1) != 0;
+        Host.Options.PercentAtEnd = (options & 2) != 0;
+        Host.Options.DropEmptyLines = (options & 4) != 0;
+        Host.Options.NumberNames = (options & 8) != 0;
+        Host.Options.SplitGlued = (options & 16) != 0;
+        Host.Options.Folders = (options & 32) != 0;
+        for (const bool once : {false, true}) {
+            std::map<bool, Files> written;
+            for (const bool calls : {true, false}) {
+                fs::remove_all(out);
+                fs::create_directory(out);
+                Run.ReadOnce = once;
+                Run.CollectCalls = calls;
+                int done = 0;
+                bool inOrder = true;
+                Host.OnLine = [&](int line) { inOrder = inOrder && line == ++done; };
+                ASSERT_EQ(RunOn(input), RunEnd::Completed) << options;
+                EXPECT_TRUE(inOrder) << options << " " << once << " " << calls;
+                EXPECT_EQ(done, std::count(input.begin(), input.end(), '\n'));
+                written[calls] = filesBelow(out);
+            }
+            ASSERT_GT(written[true].size(), 100u);
+            EXPECT_EQ(written[false], written[true]) << "options " << options << ", once " << once;
+        }
+    }
+}
+
 TEST_F(DivisionTest, EveryFileTakesTheExtensionOfTheInputTheRunWasGiven) {
     // The run takes its input path once: a caller's request changed during
     // the run changes nothing.

@@ -41,6 +41,42 @@ Lines ReadOnce(const std::string &path, InputText &view) {
     return lines;
 }
 
+// The lines of a text read with runs of plain lines passed over at once
+// (NextPlainLines, lead byte "O") between lines read one by one; every line
+// passed over must be plain. passed: how many lines were.
+Lines ReadPassingPlainLines(const InputText &view, size_t &passed) {
+    Lines lines;
+    passed = 0;
+    LineCursor cursor(view);
+    for (;;) {
+        std::string_view plain;
+        if (const size_t count = cursor.NextPlainLines(plain, 'O'); count > 0) {
+            EXPECT_EQ(cursor.Break(), "\r\n");
+            size_t found = 0;
+            for (size_t from = 0; from < plain.size(); ++found) {
+                const size_t end = plain.find('\n', from);
+                EXPECT_NE(end, std::string_view::npos);
+                const std::string_view line = plain.substr(from, end - 1 - from);
+                const auto first = static_cast<unsigned char>(line.empty() ? 0 : line[0]);
+                EXPECT_TRUE(first > 0x20 && first != '%' && first != '&' && first != 0xEF &&
+                            line.find_first_of("O\r") == std::string_view::npos &&
+                            plain[end - 1] == '\r')
+                    << "not plain: " << line;
+                lines.emplace_back(line);
+                from = end + 1;
+            }
+            EXPECT_EQ(found, count);
+            passed += count;
+            continue;
+        }
+        std::string_view line;
+        if (!cursor.Next(line))
+            break;
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
 struct LoadCase {
     const char *Name;
     std::string Bytes;
@@ -204,6 +240,18 @@ TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
         ASSERT_EQ(ViewLines(text), expected) << round;
         InputText once;
         ASSERT_EQ(ReadOnce(path.string(), once), expected) << "read once, round " << round;
+        size_t passed = 0;
+        ASSERT_EQ(ReadPassingPlainLines(text, passed), expected) << "runs passed, round " << round;
+        // A text with a lone CR has none (rounds 2 to 6); the others mostly.
+        const bool loneCr = round >= 2;
+        EXPECT_EQ(passed > expected.size() / 3, !loneCr) << round;
+        InputText passing;
+        OpenWhole(path.string(), passing);
+        ASSERT_EQ(ReadPassingPlainLines(passing, passed), expected)
+            << "read once, runs passed, round " << round;
+        // Read once, a lone CR is known only once read: round 4's comes
+        // after two pieces.
+        EXPECT_EQ(passed > expected.size() / 3, !loneCr || round == 4) << round;
         EXPECT_EQ(once.NulPosition(), text.NulPosition()) << round;
         EXPECT_EQ(once.BytesNotRead(), text.BytesNotRead()) << round;
         for (size_t first : {size_t{0}, size_t{1}, expected.size() / 3, expected.size() / 2,
@@ -221,6 +269,57 @@ TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
             EXPECT_EQ(got[0], expected[first]) << "round " << round << ", line " << first;
         }
         EXPECT_EQ(text.Lines(1, 1, 2), Lines{expected[1].substr(0, 2)}) << "cut for display";
+    }
+}
+
+// A run of plain lines ends right before the first line that is none, at
+// every place in the blocks of 64 bytes the run is looked at in.
+TEST(PlainLinesTest, ARunEndsRightBeforeTheFirstLineThatNeedsALook) {
+    const struct {
+        const char *Name;
+        std::string Line; // with its break
+    } odd[] = {
+        {"program line", "O1\r\n"},    {"lead byte inside", "M99O2\r\n"},
+        {"percent", "%\r\n"},          {"folder marker", "&F=A\r\n"},
+        {"leading blank", " G01\r\n"}, {"byte-order mark", "\xEF\xBB\xBFG01\r\n"},
+        {"empty line", "\r\n"},        {"LF alone", "G01\n"},
+    };
+    const std::string after(200, 'X'); // plain lines after it, so the buffer goes on
+    TempFolder folder;
+    const auto path = folder.Path / "in.nc";
+    for (const auto &c : odd) {
+        for (size_t length = 1; length <= 130; ++length) {
+            const std::string first = std::string(length, 'G') + "\r\n";
+            WriteBytes(path, first + c.Line + after + "\r\n" + after + "\r\n");
+            for (const bool once : {false, true}) {
+                InputText text;
+                if (once)
+                    OpenWhole(path.string(), text);
+                else
+                    LoadWhole(path.string(), text);
+                LineCursor cursor(text);
+                std::string_view bytes, line;
+                ASSERT_TRUE(cursor.Next(line)); // the buffer filled
+                ASSERT_EQ(line, first.substr(0, length));
+                ASSERT_EQ(cursor.NextPlainLines(bytes, 'O'), 0u) << c.Name << " " << length;
+                ASSERT_TRUE(cursor.Next(line));
+                ASSERT_EQ(std::string(line) + std::string(cursor.Break()), c.Line);
+                ASSERT_EQ(cursor.NextPlainLines(bytes, 'O'), 1u);
+                ASSERT_EQ(bytes, after + "\r\n");
+            }
+            // The same line after a run: the run ends before it.
+            WriteBytes(path, "G\r\n" + first + c.Line + after + "\r\n" + after);
+            InputText text;
+            LoadWhole(path.string(), text);
+            LineCursor cursor(text);
+            std::string_view bytes, line;
+            ASSERT_TRUE(cursor.Next(line));
+            ASSERT_EQ(cursor.NextPlainLines(bytes, 'O'), 1u) << c.Name << " " << length;
+            ASSERT_EQ(bytes, first);
+            ASSERT_TRUE(cursor.Next(line));
+            ASSERT_EQ(std::string(line) + std::string(cursor.Break()), c.Line)
+                << c.Name << " " << length;
+        }
     }
 }
 
