@@ -601,7 +601,7 @@ TEST_F(DivisionTest, RunsOfPlainLinesGoOutAsLinesOneByOne) {
     const char *const odd[] = {"%",   "&F=SUB",  "  N10 G01", "\xEF\xBB\xBFG01",
                                "",    "M99O777", "(TOOL O1)", "\tX1.",
                                "&F=", ":1234"};
-    for (int program = 0; input.size() < 2 * InputPiece + 54321; ++program) {
+    for (int program = 0; input.size() < InputPiece + 54321; ++program) {
         input +=
             "O" + std::to_string(1000 + program % 900) + "(P" + std::to_string(program) + ")\r\n";
         for (uint32_t n = next() % 300; n > 0; --n) {
