@@ -658,7 +658,8 @@ RunEnd Division::Scan() {
     const auto finishFile = [&] {
         if (Options->PercentAtEnd)
             writer.AddCopy("%\r\n");
-        writer.Flush();
+        if (DryRun || Changes)
+            writer.Flush(); // else the last bytes go with the commit
         if (Changes) {
             if (DryRun) {
                 Changes->EndDry();

@@ -129,8 +129,10 @@ void FileWriter::Append(OutputFile &file, std::unique_ptr<WriteBatch> batch) {
     HandOver(Job{&file, std::move(batch), nullptr}, bytes);
 }
 
-void FileWriter::Commit(std::unique_ptr<OutputFile> file) {
-    HandOver(Job{nullptr, nullptr, std::move(file)}, 0);
+void FileWriter::Commit(std::unique_ptr<OutputFile> file, std::unique_ptr<WriteBatch> last) {
+    const size_t bytes = last ? last->Bytes : 0;
+    OutputFile *to = file.get();
+    HandOver(Job{to, std::move(last), std::move(file)}, bytes);
 }
 
 std::unique_ptr<WriteBatch> FileWriter::TakeBatch() {
@@ -238,19 +240,19 @@ void ProgramWriter::Flush() {
 }
 
 void ProgramWriter::Commit() {
-    Flush();
-    if (!Behind) {
-        File().Commit();
-        return;
-    }
-    if (WriteHere && *WriteHere) {
-        Behind->Finish();
+    if (!Behind || (WriteHere && *WriteHere)) {
+        Flush();
+        if (Behind)
+            Behind->Finish(); // named after the files handed over before
         File().Commit();
         return;
     }
     auto next = std::make_unique<OutputFile>();
     next->UsePool((*Owned)->PoolInUse());
-    Behind->Commit(std::exchange(*Owned, std::move(next)));
+    std::unique_ptr<WriteBatch> last;
+    if (!Batch->Pieces.empty())
+        last = std::exchange(Batch, Behind->TakeBatch());
+    Behind->Commit(std::exchange(*Owned, std::move(next)), std::move(last));
 }
 
 } // namespace segmora

@@ -55,8 +55,9 @@ public:
     // Appends the batch's pieces to file, which must stay until its Commit
     // has been handed over and the writer has come to it.
     void Append(OutputFile &file, std::unique_ptr<WriteBatch> batch);
-    // Gives the file its name and closes it, after its bytes.
-    void Commit(std::unique_ptr<OutputFile> file);
+    // Appends the last bytes (if any) to the file, gives it its name and
+    // closes it, after the bytes handed over before.
+    void Commit(std::unique_ptr<OutputFile> file, std::unique_ptr<WriteBatch> last = nullptr);
     // An empty batch, of those the thread has written (or a new one).
     std::unique_ptr<WriteBatch> TakeBatch();
 
@@ -141,7 +142,8 @@ public:
     // Writes what was added, or hands it over (FileError when that fails,
     // or when the writer failed before).
     void Flush();
-    // The file complete: flushed and named, at once or by the writer.
+    // The file complete: flushed and named, at once or by the writer (with
+    // its last bytes, in one hand-over).
     void Commit();
 
 private:
