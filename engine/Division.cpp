@@ -609,11 +609,13 @@ RunEnd Division::Scan() {
     // neither the input nor a program has to fit in memory. The writer holds
     // views into the cursor's buffer, so it writes them before that changes.
     // The output files are made ahead of need, while the one before is
-    // written.
+    // written; with more than one processor, a thread of their own writes,
+    // names and closes them while the scan goes on (Writer).
     if (!DryRun) {
         Pool = std::make_unique<UnnamedFilePool>(*Folder);
         Output->UsePool(Pool.get());
-        Writer = std::make_unique<FileWriter>();
+        if (FileWriter::Overlaps())
+            Writer = std::make_unique<FileWriter>();
     }
     if (CollectChanges) {
         Changes = std::make_unique<ChangeTracker>();

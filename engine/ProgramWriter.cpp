@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <sched.h>
 #include <string>
 
 namespace segmora {
@@ -38,6 +39,12 @@ std::unique_ptr<WriteBatch> NewBatch() {
 } // namespace
 
 FileWriter::FileWriter() : Worker([this] { Work(); }) {
+}
+
+bool FileWriter::Overlaps() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    return ::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
 }
 
 FileWriter::~FileWriter() {

@@ -46,6 +46,10 @@ struct WriteBatch {
 class FileWriter {
 public:
     FileWriter();
+    // Whether a writer is worth its thread: only with more than one
+    // processor to run on can it write while the scan goes on; on one, it
+    // would only add the switches between the threads.
+    static bool Overlaps();
     // Finishes what was handed over (its failure passed over: a run that
     // ends meanwhile reports its own) and stops the thread.
     ~FileWriter();
