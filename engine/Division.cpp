@@ -614,7 +614,7 @@ RunEnd Division::Scan() {
     if (!DryRun) {
         Pool = std::make_unique<UnnamedFilePool>(*Folder);
         Output->UsePool(Pool.get());
-        if (FileWriter::Overlaps())
+        if (WritesBehind)
             Writer = std::make_unique<FileWriter>();
     }
     if (CollectChanges) {
@@ -666,7 +666,8 @@ RunEnd Division::Scan() {
             if (DryRun) {
                 Changes->EndDry();
             } else if (FileFolder) {
-                Writer->Finish(); // the report reads the file back: its bytes written first
+                if (Writer)
+                    Writer->Finish(); // the report reads the file back: its bytes written first
                 Changes->Written(*FileFolder, FileLeaf, NameKey(FileRelative), FileRelative,
                                  *Output);
             }

@@ -128,6 +128,11 @@ public:
     // first program, and a log that would be refused then ends it (FileError)
     // with nothing written.
     bool WritesLogFiles = false;
+    // Whether the output files are written, named and closed on a thread of
+    // their own while the scan goes on (FileWriter): by default when there is
+    // more than one processor to run on. Cleared, they are written as the
+    // scan goes.
+    bool WritesBehind = FileWriter::Overlaps();
     // Whether the output folder's file system takes names that differ only
     // in letter case for one; asked once a run (replaceable for tests).
     bool (*FoldsCase)(const HeldFolder &folder) = &FolderFoldsCase;

@@ -201,7 +201,7 @@ public:
     // while the next is read and scanned: until beforeReuse returns, which
     // is called before a buffer is filled again (after BeforeRefill), once
     // the views given before the refill before the last one may change.
-    // Called before the first line is read.
+    // To be called before the first line is read.
     void UseTwoBuffers(std::function<void()> beforeReuse);
 
     // The bytes of the file read so far.

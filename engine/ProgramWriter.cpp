@@ -171,30 +171,33 @@ std::optional<FileError> FileWriter::Failure() {
     return Failed;
 }
 
-ProgramWriter::ProgramWriter(OutputFile &file) : Single(&file), Batch(NewBatch()) {
+ProgramWriter::ProgramWriter(OutputFile &file)
+    : Single(&file), Copies(std::make_unique_for_overwrite<char[]>(FirstCopiesSize)),
+      CopiesCapacity(FirstCopiesSize) {
 }
 
 ProgramWriter::ProgramWriter(std::unique_ptr<OutputFile> &file, FileWriter &behind,
                              const bool *writeHere)
-    : Owned(&file), Behind(&behind), WriteHere(writeHere), Batch(behind.TakeBatch()) {
+    : Owned(&file), Behind(&behind), WriteHere(writeHere),
+      Copies(std::make_unique_for_overwrite<char[]>(FirstCopiesSize)),
+      CopiesCapacity(FirstCopiesSize) {
 }
 
 void ProgramWriter::Add(const char *data, size_t length) {
     if (length == 0)
         return;
-    Batch->Bytes += length;
-    if (!Batch->Pieces.empty()) {
-        iovec &last = Batch->Pieces.back();
+    if (!Pieces.empty()) {
+        iovec &last = Pieces.back();
         if (static_cast<const char *>(last.iov_base) + last.iov_len == data) {
             last.iov_len += length; // the next bytes of the same run
             return;
         }
     }
-    Batch->Pieces.push_back({const_cast<char *>(data), length});
+    Pieces.push_back({const_cast<char *>(data), length});
 }
 
 void ProgramWriter::AddPiece(const char *data, size_t length) {
-    if (Batch->Pieces.size() == MostPieces)
+    if (Pieces.size() == MostPieces)
         Flush();
     Add(data, length);
 }
@@ -202,8 +205,7 @@ void ProgramWriter::AddPiece(const char *data, size_t length) {
 void ProgramWriter::AddCopy(std::string_view bytes) {
     // Room for one more piece and for the bytes, before they are copied (a
     // flush empties the copies).
-    if (Batch->Pieces.size() == MostPieces ||
-        bytes.size() > Batch->CopiesCapacity - Batch->CopiesUsed) {
+    if (Pieces.size() == MostPieces || bytes.size() > CopiesCapacity - CopiesUsed) {
         Flush();
         if (bytes.size() > CopiesSize) {
             // One long line: written at once (handed over, it waits until
@@ -214,36 +216,46 @@ void ProgramWriter::AddCopy(std::string_view bytes) {
                 Behind->WaitFor(Behind->Handed());
             return;
         }
-        if (Batch->CopiesCapacity < CopiesSize) {
-            Batch->CopiesCapacity =
-                std::min(CopiesSize, std::max(Batch->CopiesCapacity * 4, bytes.size()));
-            Batch->Copies = std::make_unique_for_overwrite<char[]>(Batch->CopiesCapacity);
+        if (CopiesCapacity < CopiesSize) {
+            CopiesCapacity = std::min(CopiesSize, std::max(CopiesCapacity * 4, bytes.size()));
+            Copies = std::make_unique_for_overwrite<char[]>(CopiesCapacity);
         }
     }
-    char *at = Batch->Copies.get() + Batch->CopiesUsed;
+    char *at = Copies.get() + CopiesUsed;
     std::memcpy(at, bytes.data(), bytes.size());
-    Batch->CopiesUsed += bytes.size();
+    CopiesUsed += bytes.size();
     Add(at, bytes.size());
 }
 
+std::unique_ptr<WriteBatch> ProgramWriter::TakeAdded() {
+    std::unique_ptr<WriteBatch> batch = Behind->TakeBatch();
+    std::swap(batch->Pieces, Pieces);
+    std::swap(batch->Copies, Copies);
+    std::swap(batch->CopiesCapacity, CopiesCapacity);
+    batch->CopiesUsed = std::exchange(CopiesUsed, 0);
+    batch->Bytes = 0;
+    for (const iovec &piece : batch->Pieces)
+        batch->Bytes += piece.iov_len;
+    Pieces.clear();
+    return batch;
+}
+
 void ProgramWriter::Flush() {
-    if (!Batch->Pieces.empty()) {
+    if (!Pieces.empty()) {
         if (DryRun) {
             std::string bytes;
-            for (const iovec &piece : Batch->Pieces)
+            for (const iovec &piece : Pieces)
                 bytes.append(static_cast<const char *>(piece.iov_base), piece.iov_len);
             DryRun(bytes);
         } else if (Behind && !(WriteHere && *WriteHere)) {
-            std::unique_ptr<WriteBatch> next = Behind->TakeBatch();
-            Behind->Append(File(), std::exchange(Batch, std::move(next)));
+            Behind->Append(File(), TakeAdded());
             return;
         } else {
-            File().Append(Batch->Pieces.data(), static_cast<int>(Batch->Pieces.size()));
+            File().Append(Pieces.data(), static_cast<int>(Pieces.size()));
         }
     }
-    Batch->Pieces.clear();
-    Batch->CopiesUsed = 0;
-    Batch->Bytes = 0;
+    Pieces.clear();
+    CopiesUsed = 0;
 }
 
 void ProgramWriter::Commit() {
@@ -257,8 +269,8 @@ void ProgramWriter::Commit() {
     auto next = std::make_unique<OutputFile>();
     next->UsePool((*Owned)->PoolInUse());
     std::unique_ptr<WriteBatch> last;
-    if (!Batch->Pieces.empty())
-        last = std::exchange(Batch, Behind->TakeBatch());
+    if (!Pieces.empty())
+        last = TakeAdded();
     Behind->Commit(std::exchange(*Owned, std::move(next)), std::move(last));
 }
 

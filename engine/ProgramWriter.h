@@ -131,11 +131,10 @@ public:
     // Bytes that stay where they are until the next Flush.
     void AddView(const char *data, size_t length) {
         // Most often the next bytes of the run of lines before them.
-        if (!Batch->Pieces.empty()) {
-            iovec &last = Batch->Pieces.back();
+        if (!Pieces.empty()) {
+            iovec &last = Pieces.back();
             if (static_cast<const char *>(last.iov_base) + last.iov_len == data) {
                 last.iov_len += length;
-                Batch->Bytes += length;
                 return;
             }
         }
@@ -154,12 +153,18 @@ private:
     void Add(const char *data, size_t length);
     void AddPiece(const char *data, size_t length);
     OutputFile &File() { return Owned ? **Owned : *Single; }
+    // What was added, as a batch for the writer (which gives other storage
+    // in its place), leaving nothing added.
+    std::unique_ptr<WriteBatch> TakeAdded();
 
     OutputFile *Single = nullptr;                 // the file, written here
     std::unique_ptr<OutputFile> *Owned = nullptr; // the file, handed to Behind
     FileWriter *Behind = nullptr;
     const bool *WriteHere = nullptr;
-    std::unique_ptr<WriteBatch> Batch;
+    std::vector<iovec> Pieces;
+    std::unique_ptr<char[]> Copies; // never moves while pieces point into it
+    size_t CopiesCapacity = 0;
+    size_t CopiesUsed = 0;
 };
 
 } // namespace segmora

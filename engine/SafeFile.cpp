@@ -36,11 +36,12 @@ constexpr int PendingSlots = 256;
 enum PendingState : int { SlotFree, SlotFilling, SlotSet };
 struct PendingName {
     std::atomic<int> State{SlotFree};
-    int Folder = AT_FDCWD;
-    char Path[PATH_MAX + 64];
+    int Folder = 0;
+    char Path[PATH_MAX + 64] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
-PendingName Pending[PendingSlots];
+// All zero, so no code runs at start-up and no page is touched until used.
+constinit PendingName Pending[PendingSlots];
 
 // The slot now holding the hidden name at in folder; -1 when the name is
 // too long or no slot is free (then a signal handler cannot remove it).

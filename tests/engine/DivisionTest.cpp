@@ -1518,5 +1518,49 @@ TEST_F(DivisionTest, ChangesReportTellsNewChangedSameAndNotWritten) {
     EXPECT_TRUE(Run.ChangeLines.empty());
 }
 
+// The files are written behind the scan when there is a processor for the
+// writer's thread, else as the scan goes: either way the files, the log, the
+// reports and the pauses are the same, with old files replaced, a folder, both
+// percent lines and a pause after each file.
+TEST_F(DivisionTest, WritingBehindTheScanOrAsItGoesGivesTheSameResult) {
+    std::string input = CrLf({"(HEAD)"});
+    for (int k = 1; k <= 80; ++k) {
+        if (k == 60)
+            input += CrLf({"&F=J"});
+        input += CrLf({("O" + std::to_string(k)).c_str(), "M98 P1", " G01 Y2.", "M30"});
+    }
+    const fs::path out = Folder.Path / "out";
+    Run.CollectChanges = Run.CollectCalls = true;
+    Host.Options.Folders = Host.Options.PercentAtHead = Host.Options.PercentAtEnd = true;
+    Host.Options.PauseSeconds = 1;
+    struct Result {
+        Files Written;
+        std::vector<std::string> Log, Changes, Calls;
+        std::vector<int> Pauses;
+    };
+    std::vector<Result> results;
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "behind" : "as it goes");
+        fs::remove_all(out);
+        fs::create_directories(out / "J");
+        WriteBytes(out / "O3.NC", "older");
+        WriteBytes(out / "J" / "O70.NC", "older");
+        Host.Pauses.clear();
+        Run.WritesBehind = behind;
+        ASSERT_EQ(RunOn(input), RunEnd::Completed);
+        results.push_back({FilesBelow(out), Run.Log, Run.ChangeLines, Run.CallLines, Host.Pauses});
+    }
+    EXPECT_EQ(results[0].Written.size(), 80u);
+    EXPECT_EQ(results[0].Written["O3.NC"], CrLf({"%", "O3", "M98 P1", "G01 Y2.", "M30", "%"}));
+    EXPECT_EQ(results[0].Written["J/O70.NC"], CrLf({"%", "O70", "M98 P1", "G01 Y2.", "M30", "%"}));
+    EXPECT_EQ(results[0].Written, results[1].Written);
+    EXPECT_EQ(results[0].Log, results[1].Log);
+    EXPECT_EQ(results[0].Changes, results[1].Changes);
+    EXPECT_EQ(results[0].Calls, results[1].Calls);
+    EXPECT_EQ(results[0].Pauses, results[1].Pauses);
+    EXPECT_EQ(results[0].Pauses.size(), 79u);
+    Run.CollectChanges = Run.CollectCalls = false;
+}
+
 } // namespace
 } // namespace segmora
