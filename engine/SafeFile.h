@@ -145,6 +145,9 @@ private:
 // this user may not write refuse the output with a FileError, and the old
 // file stays. A regular file at the name is replaced; the new file takes its
 // permission bits (not set-user-id, set-group-id or sticky).
+//
+// One thread at a time uses a file; it may be handed to another (a writer
+// thread) between calls.
 class OutputFile {
 public:
     OutputFile() = default;
