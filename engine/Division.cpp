@@ -201,6 +201,9 @@ RunEnd Division::End(RunEnd end) {
 bool Division::CheckAbort() {
     if (!AbortRequested && !StopRequested)
         return false;
+    // The files finished before the abort are named before it is told.
+    if (Writer)
+        Writer->Finish();
     if (!StopRequested) {
         Host.Tell(Text(TextId::AbortMessage), Text(TextId::AbortCaption));
         LastAnswer = Answer::Other;
@@ -303,9 +306,11 @@ void Division::HoldOutputFolder() {
     CreatedNames.Clear(false);
     if (!Folder->Held())
         return; // told with the first file that cannot be made there
-    RemoveLeftovers(*Folder);
+    const std::vector<std::string> names = RemoveLeftovers(*Folder);
     CaseFolding = FoldsCase(*Folder);
     CreatedNames.Clear(CaseFolding);
+    for (const std::string &name : names)
+        NamesBefore.insert(NameKey(name));
     if (WritesLogFiles) {
         CheckReplaceable(*Folder, texts::ListLogName, InputIdentity);
         if (CollectCalls)
@@ -323,9 +328,13 @@ const HeldFolder *Division::FolderForFiles() {
     if (!CurrentFolder.Valid || !Folder)
         return Folder.get();
     std::unique_ptr<HeldFolder> &held = SubFolders[CurrentFolder.Relative()];
-    if (!held)
+    if (!held) {
         held =
             std::make_unique<HeldFolder>(HeldFolder::Below(*Folder, CurrentFolder.Parts, !DryRun));
+        if (!DryRun)
+            for (const std::string &name : NamesIn(*held))
+                NamesBefore.insert(NameKey(CurrentFolder.Relative() + PathSeparator + name));
+    }
     return held.get();
 }
 
@@ -360,14 +369,19 @@ void Division::CreateOutputFile(const std::string &name, const std::string &rela
     // the folder it was begun in.
     const HeldFolder *folder = FolderForFiles();
     if (!DryRun) {
-        if (Output.Open())
-            Output.Name(name, InputIdentity);
+        if (Output->Open())
+            Output->Name(name, InputIdentity);
         else
-            Output.Begin(*folder, name, InputIdentity);
+            Output->Begin(*folder, name, InputIdentity);
     }
     FileFolder = folder;
     FileLeaf = name;
     FileRelative = relative;
+    // A name taken before the run may be refused, or replaced: such a file
+    // is written and named here, after the files handed over before it, so
+    // that a refusal ends the run where it always did (between the log
+    // lines of the two programs after it).
+    ReplacesOldFile = NamesBefore.count(NameKey(relative)) != 0;
     if (Changes) {
         if (folder)
             Changes->Folder(CurrentFolder.Valid ? CurrentFolder.Relative() : std::string(), *folder,
@@ -443,6 +457,8 @@ void Division::PauseAfterFile() {
     const long long ms = static_cast<long long>(Options->PauseSeconds) * 1000;
     if (ms <= 0)
         return;
+    if (Writer)
+        Writer->Finish(); // the file before the pause is named
     // While a large input is still being counted, the pause is taken in
     // slices, and the count is handed on between them, so that the input and
     // the progress come into view while the run pauses rather than only when
@@ -476,6 +492,8 @@ RunEnd Division::Run(const RunRequest &request) {
     CreatedNames.Clear(CaseFolding);
     CreatedAgain.clear();
     CreatedAgainNames.clear();
+    NamesBefore.clear();
+    ReplacesOldFile = false;
     Folder.reset();
     // However the run ends, no output file is left begun and the run is over.
     struct Scope {
@@ -491,10 +509,13 @@ RunEnd Division::Run(const RunRequest &request) {
                     // The failure under way is the one to report.
                 }
             }
-            Run.Indexing.reset();  // its thread stopped
+            Run.Indexing.reset(); // its thread stopped
+            // The files handed to the writer are done (named, or discarded
+            // after a failure) before anything they use goes.
+            Run.Writer.reset();
             Run.Input.CloseFile(); // the view opens it again when it is shown
-            Run.Output.Discard();
-            Run.Output.UsePool(nullptr);
+            Run.Output->Discard();
+            Run.Output->UsePool(nullptr);
             Run.Pool.reset();
             Run.Changes.reset();
             Run.FileFolder = nullptr;
@@ -555,7 +576,23 @@ RunEnd Division::Run(const RunRequest &request) {
         HoldOutputFolder();
     else if (CollectChanges && FolderExists(OutputFolder))
         Folder = std::make_unique<HeldFolder>(OutputFolder); // read only: the old files
-    return Scan();
+    try {
+        return Scan();
+    } catch (const FileError &) {
+        // A file handed to the writer that failed before this failure is
+        // the one to report; the files handed over before either are named.
+        if (Writer) {
+            std::optional<FileError> earlier;
+            try {
+                Writer->Finish();
+            } catch (const FileError &error) {
+                earlier = error;
+            }
+            if (earlier)
+                throw *earlier;
+        }
+        throw;
+    }
 }
 
 RunEnd Division::Scan() {
@@ -572,17 +609,21 @@ RunEnd Division::Scan() {
     // neither the input nor a program has to fit in memory. The writer holds
     // views into the cursor's buffer, so it writes them before that changes.
     // The output files are made ahead of need, while the one before is
-    // written.
+    // written; with more than one processor, a thread of their own writes,
+    // names and closes them while the scan goes on (Writer).
     if (!DryRun) {
         Pool = std::make_unique<UnnamedFilePool>(*Folder);
-        Output.UsePool(Pool.get());
+        Output->UsePool(Pool.get());
+        if (WritesBehind)
+            Writer = std::make_unique<FileWriter>();
     }
     if (CollectChanges) {
         Changes = std::make_unique<ChangeTracker>();
         if (Folder)
             Changes->Folder("", *Folder, !CaseFolding);
     }
-    ProgramWriter writer(Output);
+    ProgramWriter writer =
+        Writer ? ProgramWriter(Output, *Writer, &ReplacesOldFile) : ProgramWriter(*Output);
     if (DryRun)
         writer.DryRun = [this](std::string_view bytes) {
             Host.DryRunWrote(OutputFileName, bytes);
@@ -590,25 +631,49 @@ RunEnd Division::Scan() {
                 Changes->AddDry(bytes);
         };
     LineCursor cursor(Input, 0, true); // a long line in pieces: memory stays bounded
+    // With the writer on a thread of its own, the cursor reads into two
+    // buffers in turn, and before it fills one again waits until the writer
+    // has written the views into it, which were handed over at the refill
+    // before the last one.
+    std::uint64_t handedBeforeLast = 0, handedAtLast = 0;
     cursor.BeforeRefill = [&] {
         BytesRead = cursor.BytesRead();
         TakeIndex(false);
         writer.Flush();
+        if (Writer) {
+            handedBeforeLast = handedAtLast;
+            handedAtLast = Writer->Handed();
+        }
         Host.Pump(); // at least once a piece, whatever the lines' lengths
     };
+    if (Writer)
+        cursor.UseTwoBuffers([&] { Writer->WaitFor(handedBeforeLast); });
+    // However the scan ends, the writer is done with the views into the
+    // cursor's buffers before they go.
+    struct ViewsDone {
+        FileWriter *Writer;
+        ~ViewsDone() {
+            if (Writer)
+                Writer->WaitFor(Writer->Handed());
+        }
+    } viewsDone{Writer.get()};
     const auto finishFile = [&] {
         if (Options->PercentAtEnd)
             writer.AddCopy("%\r\n");
-        writer.Flush();
+        if (DryRun || Changes)
+            writer.Flush(); // else the last bytes go with the commit
         if (Changes) {
-            if (DryRun)
+            if (DryRun) {
                 Changes->EndDry();
-            else if (FileFolder)
+            } else if (FileFolder) {
+                if (Writer)
+                    Writer->Finish(); // the report reads the file back: its bytes written first
                 Changes->Written(*FileFolder, FileLeaf, NameKey(FileRelative), FileRelative,
-                                 Output);
+                                 *Output);
+            }
         }
         if (!DryRun)
-            Output.Commit();
+            writer.Commit();
     };
 
     // No line holds a line-break byte, so the line-end repair has nothing to
@@ -636,12 +701,12 @@ RunEnd Division::Scan() {
     const auto spillLeadIn = [&] {
         if (!leadInFailure) {
             try {
-                if (!Output.Open())
-                    Output.Start(*FolderForFiles());
-                Output.Append(leadIn);
+                if (!Output->Open())
+                    Output->Start(*FolderForFiles());
+                Output->Append(leadIn);
             } catch (const FileError &error) {
                 leadInFailure = error;
-                Output.Discard();
+                Output->Discard();
             }
         }
         leadIn.clear();
@@ -821,10 +886,13 @@ RunEnd Division::Scan() {
     if (filesBegun > 0) {
         finishFile();
     } else {
-        writer.Flush();   // in a dry run, to the host
-        Output.Discard(); // no program-number line: no file
+        writer.Flush();    // in a dry run, to the host
+        Output->Discard(); // no program-number line: no file
         leadIn.clear();
     }
+    // Every file named before the run tells that it is complete.
+    if (Writer)
+        Writer->Finish();
     Host.SetProgressPosition(0);
     // The whole input is read: its encoding is known, and the log is in it.
     TakeIndex(true);

@@ -14,6 +14,7 @@
 #include "engine/FolderMarker.h"
 #include "engine/InputText.h"
 #include "engine/NameSet.h"
+#include "engine/ProgramWriter.h"
 #include "engine/RunHost.h"
 #include "engine/SafeFile.h"
 
@@ -127,6 +128,11 @@ public:
     // first program, and a log that would be refused then ends it (FileError)
     // with nothing written.
     bool WritesLogFiles = false;
+    // Whether the output files are written, named and closed on a thread of
+    // their own while the scan goes on (FileWriter): by default when there is
+    // more than one processor to run on. Cleared, they are written as the
+    // scan goes.
+    bool WritesBehind = FileWriter::Overlaps();
     // Whether the output folder's file system takes names that differ only
     // in letter case for one; asked once a run (replaceable for tests).
     bool (*FoldsCase)(const HeldFolder &folder) = &FolderFoldsCase;
@@ -201,7 +207,11 @@ private:
     const DivisionOptions *Options = nullptr; // the running request's
     bool StopRequested = false;
     bool IsRunning = false;
-    OutputFile Output;                     // the file of the program being collected
+    // The file of the program being collected; the files before it go to
+    // Writer, which writes, names and closes them on a thread of its own
+    // (during a scan that is no dry run).
+    std::unique_ptr<OutputFile> Output = std::make_unique<OutputFile>();
+    std::unique_ptr<FileWriter> Writer;
     std::unique_ptr<HeldFolder> Folder;    // the output folder, held from the run on
     std::unique_ptr<UnnamedFilePool> Pool; // the output folder's, during a scan
     // The folder of the last folder marker (none: the output folder), and
@@ -230,6 +240,12 @@ private:
     // letter case folded on a file system that folds it.
     NameSet CreatedNames;
     std::vector<std::string> CreatedAgain; // made twice, in order, once each
+    // The names in the output folder, and in each folder below it that the
+    // run opened, as they were before the run wrote there (NameKey of the
+    // name from the output folder); and whether the file being collected
+    // has one of them.
+    std::unordered_set<std::string> NamesBefore;
+    bool ReplacesOldFile = false;
     std::unordered_set<std::string> CreatedAgainNames;
 };
 

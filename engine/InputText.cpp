@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "engine/FileError.h"
 
@@ -218,6 +219,13 @@ LineCursor::LineCursor(const InputText &text, size_t firstLine, bool linesInPiec
     }
 }
 
+void LineCursor::UseTwoBuffers(std::function<void()> beforeReuse) {
+    if (!File)
+        return; // lines held: no buffer
+    TwoBuffers = true;
+    BeforeReuse = std::move(beforeReuse);
+}
+
 bool LineCursor::SkipLine() {
     std::string_view skipped;
     if (!Next(skipped))
@@ -281,7 +289,20 @@ bool LineCursor::Refill() {
     // What is left of a line moves to the front; a line longer than the
     // buffer makes it grow.
     const size_t kept = static_cast<size_t>(End - Unread);
-    if (kept == Capacity) {
+    if (TwoBuffers) {
+        // ... of the other buffer, once the views into it are done with.
+        if (Spare && BeforeReuse)
+            BeforeReuse();
+        const size_t wanted = kept == Capacity ? Capacity * 2 : Capacity;
+        if (SpareCapacity < wanted) {
+            Spare = AllocateBuffer(wanted);
+            SpareCapacity = wanted;
+        }
+        if (kept > 0)
+            std::memcpy(Spare.get(), Unread, kept);
+        std::swap(Buffer, Spare);
+        std::swap(Capacity, SpareCapacity);
+    } else if (kept == Capacity) {
         std::unique_ptr<char[]> larger = AllocateBuffer(Capacity * 2);
         std::memcpy(larger.get(), Unread, kept);
         Buffer = std::move(larger);

@@ -203,8 +203,15 @@ public:
     int ReadError() const { return ReadErrno; }
 
     // Called before the cursor's buffer changes, when views into it (from
-    // earlier calls) are about to become invalid.
+    // earlier calls) are about to become invalid (with two buffers: views
+    // given since the refill before, which stay valid until beforeReuse).
     std::function<void()> BeforeRefill;
+    // Reads into two buffers in turn, so that the views into one stay valid
+    // while the next is read and scanned: until beforeReuse returns, which
+    // is called before a buffer is filled again (after BeforeRefill), once
+    // the views given before the refill before the last one may change.
+    // To be called before the first line is read.
+    void UseTwoBuffers(std::function<void()> beforeReuse);
 
     // The bytes of the file read so far.
     std::uint64_t BytesRead() const { return FileOffset; }
@@ -304,6 +311,12 @@ private:
     std::uint64_t TextEnd = 0;
     std::unique_ptr<char[]> Buffer;
     size_t Capacity = 0;
+    // With two buffers: the one filled before, which views may still point
+    // into while BeforeReuse has not been called for it.
+    bool TwoBuffers = false;
+    std::unique_ptr<char[]> Spare;
+    size_t SpareCapacity = 0;
+    std::function<void()> BeforeReuse;
     bool LoneCr = false;
     // A text opened to be read once is looked at as it is read.
     bool Uncounted = false;

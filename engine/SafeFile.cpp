@@ -27,24 +27,48 @@
 namespace segmora {
 namespace {
 
-// The hidden name of the output file in progress, for RemovePendingOutput: a
-// folder descriptor, a plain buffer and a flag, which a signal handler may
-// read.
-int PendingFolder = AT_FDCWD;
-char PendingPath[PATH_MAX + 64];
-volatile std::sig_atomic_t PendingSet = 0;
+// The hidden names of the output files in progress, for RemovePendingOutput:
+// a table of slots, each a folder descriptor, a plain buffer and a state,
+// which a signal handler may read. Files are written and named on more than
+// one thread, so more than one may be pending; their number is bounded by the
+// files a run holds open at once (the writer's queue), well below the slots.
+constexpr int PendingSlots = 256;
+enum PendingState : int { SlotFree, SlotFilling, SlotSet };
+struct PendingName {
+    std::atomic<int> State{SlotFree};
+    int Folder = 0;
+    char Path[PATH_MAX + 64] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
+// All zero, so no code runs at start-up and no page is touched until used.
+constinit PendingName Pending[PendingSlots];
 
-void SetPending(int folder, const std::string &at) {
-    PendingSet = 0;
-    if (at.size() >= sizeof PendingPath)
-        return;
-    PendingFolder = folder;
-    std::memcpy(PendingPath, at.c_str(), at.size() + 1);
-    PendingSet = 1;
+// The slot now holding the hidden name at in folder; -1 when the name is
+// too long or no slot is free (then a signal handler cannot remove it).
+int SetPending(int folder, const std::string &at) {
+    if (at.size() >= sizeof Pending[0].Path)
+        return -1;
+    for (int slot = 0; slot < PendingSlots; ++slot) {
+        int free = SlotFree;
+        if (!Pending[slot].State.compare_exchange_strong(free, SlotFilling))
+            continue;
+        Pending[slot].Folder = folder;
+        std::memcpy(Pending[slot].Path, at.c_str(), at.size() + 1);
+        Pending[slot].State.store(SlotSet);
+        return slot;
+    }
+    return -1;
 }
 
-void ClearPending(int folder, const std::string &at) {
-    PendingSet = 0;
+// The name in the slot is no longer pending (it was renamed, or is removed).
+void UnsetPending(int &slot) {
+    if (slot >= 0)
+        Pending[slot].State.store(SlotFree);
+    slot = -1;
+}
+
+void ClearPending(int &slot, int folder, const std::string &at) {
+    UnsetPending(slot);
     ::unlinkat(folder, at.c_str(), 0);
 }
 
@@ -316,9 +340,10 @@ std::vector<std::string> NamesIn(const HeldFolder &folder) {
     return names;
 }
 
-void RemoveLeftovers(const HeldFolder &folder) {
+std::vector<std::string> RemoveLeftovers(const HeldFolder &folder) {
     std::vector<std::string> found;
-    for (const std::string &entry : NamesIn(folder)) {
+    std::vector<std::string> names = NamesIn(folder);
+    for (const std::string &entry : names) {
         const std::string_view name = entry;
         if (name.substr(0, HiddenPrefix.size()) != HiddenPrefix ||
             name.size() < HiddenSuffix.size() ||
@@ -340,9 +365,11 @@ void RemoveLeftovers(const HeldFolder &folder) {
     for (const std::string &name : found) {
         struct stat st {};
         if (::fstatat(folder.Descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid())
-            ::unlinkat(folder.Descriptor(), name.c_str(), 0);
+            S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+            ::unlinkat(folder.Descriptor(), name.c_str(), 0) == 0)
+            names.erase(std::find(names.begin(), names.end(), name));
     }
+    return names;
 }
 
 void OutputFile::Fail(const char *pattern, int error) {
@@ -495,7 +522,7 @@ void OutputFile::Create() {
             Temporary.clear();
             Fail(Text(TextId::CannotCreate), error);
         }
-        SetPending(Where->Descriptor(), Temporary);
+        PendingSlot = SetPending(Where->Descriptor(), Temporary);
     }
 }
 
@@ -614,7 +641,7 @@ void OutputFile::Commit() {
                     Fail(Text(TextId::CannotCreate), error);
                 }
             }
-            SetPending(folder, Temporary);
+            PendingSlot = SetPending(folder, Temporary);
         }
     } else {
         CheckReplaced();
@@ -630,7 +657,7 @@ void OutputFile::Commit() {
     if (!Temporary.empty()) {
         if (::renameat(folder, Temporary.c_str(), folder, at.c_str()) != 0)
             Fail(Text(TextId::CannotCreate), errno);
-        PendingSet = 0;
+        UnsetPending(PendingSlot);
         Temporary.clear();
     }
 }
@@ -640,14 +667,15 @@ void OutputFile::Discard() noexcept {
         ::close(Fd);
     Fd = -1;
     if (!Temporary.empty()) {
-        ClearPending(Where->Descriptor(), Temporary);
+        ClearPending(PendingSlot, Where->Descriptor(), Temporary);
         Temporary.clear();
     }
 }
 
 void RemovePendingOutput() noexcept {
-    if (PendingSet)
-        ::unlinkat(PendingFolder, PendingPath, 0);
+    for (const PendingName &slot : Pending)
+        if (slot.State.load() == SlotSet)
+            ::unlinkat(slot.Folder, slot.Path, 0);
 }
 
 namespace {
@@ -666,19 +694,19 @@ void WriteReplacing(const HeldFolder &folder, const std::string &name, std::stri
     const int fd = CreateHidden(folder, temporary);
     if (fd < 0)
         fail(errno);
-    SetPending(folder.Descriptor(), temporary);
     // Closed and removed on every way out that does not end in the rename.
     struct Cleanup {
         int Fd;
         int Folder;
         std::string At;
+        int Slot;
         ~Cleanup() {
             if (Fd >= 0)
                 ::close(Fd);
             if (!At.empty())
-                ClearPending(Folder, At);
+                ClearPending(Slot, Folder, At);
         }
-    } cleanup{fd, folder.Descriptor(), temporary};
+    } cleanup{fd, folder.Descriptor(), temporary, SetPending(folder.Descriptor(), temporary)};
     if (exists)
         ::fchmod(fd, old.st_mode & CarriedMode);
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
@@ -691,7 +719,7 @@ void WriteReplacing(const HeldFolder &folder, const std::string &name, std::stri
                     : ::renameat(folder.Descriptor(), temporary.c_str(), folder.Descriptor(),
                                  at.c_str())) != 0)
         fail(errno);
-    PendingSet = 0;
+    UnsetPending(cleanup.Slot);
     cleanup.At.clear();
 
     // Makes the rename itself durable; a failure here changes nothing the

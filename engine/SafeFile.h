@@ -96,8 +96,9 @@ std::vector<std::string> NamesIn(const HeldFolder &folder);
 // Removes the hidden temporary files that a killed run left in the folder:
 // only names this program gives them (".segmora-PID-....tmp"), of a process
 // that no longer runs, and only regular files of this user with no other
-// name. Failures are passed over: a file left is only a file left.
-void RemoveLeftovers(const HeldFolder &folder);
+// name. Failures are passed over: a file left is only a file left. Gives
+// the names left in the folder ("." and ".." left out).
+std::vector<std::string> RemoveLeftovers(const HeldFolder &folder);
 
 // Makes files without a name in one folder ahead of need, on a thread of its
 // own, so that making a file (the costliest step of a small file) overlaps
@@ -144,6 +145,9 @@ private:
 // this user may not write refuse the output with a FileError, and the old
 // file stays. A regular file at the name is replaced; the new file takes its
 // permission bits (not set-user-id, set-group-id or sticky).
+//
+// One thread at a time uses a file; it may be handed to another (a writer
+// thread) between calls.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -190,6 +194,7 @@ public:
     // Files are taken from pool when they are made in its folder (nullptr:
     // none); the pool must stay while it is set.
     void UsePool(UnnamedFilePool *pool) { Pool = pool; }
+    UnnamedFilePool *PoolInUse() const { return Pool; }
 
 private:
     // Discards the file and throws a FileError: pattern with the path, and
@@ -212,10 +217,12 @@ private:
     FileIdentity Keep;                 // a file the name must not replace
     std::string Target;                // the name the file gets, as messages show it
     std::string Temporary;             // its hidden name meanwhile, when it has one
+    int PendingSlot = -1;              // where RemovePendingOutput finds Temporary
 };
 
-// Removes the hidden temporary file of an output file in progress, if there is
-// one; async-signal-safe, for a signal handler that ends the process at once.
+// Removes the hidden temporary files of the output files in progress, if
+// there are any, whichever thread made them; async-signal-safe, for a signal
+// handler that ends the process at once.
 void RemovePendingOutput() noexcept;
 
 // How WriteFileAtomically treats a symbolic link at the path.

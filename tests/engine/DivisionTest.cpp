@@ -935,6 +935,127 @@ TEST_F(DivisionTest, AFailedWriteLeavesNoFileCutShort) {
         << "the earlier file stays, nothing cut short, no hidden file left";
 }
 
+// The files are written and named on a thread of their own, behind the
+// scan: a write that fails there (a file-size limit, as a full disk) ends
+// the run with that file's error and nothing said to be complete; the files
+// named before stay, and none of the many handed over after it is named.
+TEST_F(DivisionTest, AWriteFailingBehindTheScanNamesNoFileAfterIt) {
+    std::string input;
+    for (int k = 1; k <= 300; ++k) {
+        input += "O" + std::to_string(k) + "\r\nG00 X1.\r\n";
+        if (k == 30)
+            input += std::string(64 * 1024, 'X') + "\r\n";
+    }
+    WriteBytes(Input, input);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{32 * 1024, 32 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            Run.Run(Request);
+        } catch (const FileError &error) {
+            const std::string path = (Folder.Path / "out" / "O30.NC").string();
+            const bool named =
+                error.Path == path && std::string(error.what()).find(Text(TextId::WriteError)) == 0;
+            const bool completeSaid =
+                std::count(Run.Log.begin(), Run.Log.end(), ToCp932(texts::LogCompleted)) != 0 ||
+                !Host.Viewed.empty();
+            _exit(named && !completeSaid ? 10 : 11);
+        }
+        _exit(12);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10) << "the write's error, and no word of completion";
+    Files expected;
+    for (int k = 1; k < 30; ++k)
+        expected["O" + std::to_string(k) + ".NC"] = "O" + std::to_string(k) + "\r\nG00 X1.\r\n";
+    EXPECT_EQ(Output(), expected) << "the files before only, none cut short, no hidden file";
+}
+
+// One program far longer than the cursor's buffers, which it fills in turn
+// while the writer writes the views into the one before: lines that go out
+// as they stand, lines copied (leading blanks, a lone LF), a line longer
+// than a buffer, and a program after it.
+TEST_F(DivisionTest, AProgramAcrossManyBuffersIsWrittenWhole) {
+    std::string input = "O1\r\n", expected = "O1\r\n";
+    for (int k = 0; expected.size() < (size_t{7} << 20); ++k) {
+        const std::string line = "G01 X" + std::to_string(k) + " Y" + std::to_string(k % 977);
+        input += (k % 5 == 3 ? "  " : "") + line + (k % 5 == 4 ? "\n" : "\r\n");
+        expected += line + "\r\n";
+        if (k == 50000) {
+            const std::string longLine(3 << 20, 'Z');
+            input += longLine + "\r\n";
+            expected += longLine + "\r\n";
+        }
+    }
+    input += CrLf({"O2", "A"});
+    for (const bool readOnce : {true, false}) {
+        SCOPED_TRACE(readOnce ? "read once" : "counted for a view");
+        fs::remove_all(Folder.Path / "out");
+        fs::create_directory(Folder.Path / "out");
+        Run.ReadOnce = readOnce;
+        EXPECT_EQ(RunOn(input), RunEnd::Completed);
+        const Files files = Output();
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_TRUE(files.at("O1.NC") == expected) << "O1.NC differs";
+        EXPECT_EQ(files.at("O2.NC"), CrLf({"O2", "A"}));
+    }
+}
+
+// Whatever the host hears once a file is done (a pause after it, the abort
+// notice, the result) finds the files before it named and whole, though
+// they are named behind the scan.
+TEST_F(DivisionTest, TheHostHearsOfFilesOnlyOnceTheyAreOnDisk) {
+    std::string input;
+    for (int k = 1; k <= 60; ++k)
+        input += CrLf({("O" + std::to_string(k)).c_str(), "G00 X1.", "M30"});
+    const auto first = [](int count) {
+        Files files;
+        for (int k = 1; k <= count; ++k)
+            files["O" + std::to_string(k) + ".NC"] =
+                CrLf({("O" + std::to_string(k)).c_str(), "G00 X1.", "M30"});
+        return files;
+    };
+    const auto fresh = [this] {
+        fs::remove_all(Folder.Path / "out");
+        fs::create_directory(Folder.Path / "out");
+    };
+
+    fresh();
+    Host.Options.PauseSeconds = 1;
+    int pausesSeeingTheirFiles = 0;
+    Host.OnPause = [&] {
+        pausesSeeingTheirFiles += Output() == first(static_cast<int>(Host.Pauses.size())) ? 1 : 0;
+    };
+    EXPECT_EQ(RunOn(input), RunEnd::Completed);
+    EXPECT_EQ(Host.Pauses.size(), 59u);
+    EXPECT_EQ(pausesSeeingTheirFiles, 59);
+    Host.Options.PauseSeconds = 0;
+    Host.OnPause = {};
+
+    fresh();
+    Host.OnLine = [&](int line) {
+        if (line == 3 * 45) // the last line of O45: the abort takes effect at O46
+            Run.RequestAbort();
+    };
+    Files told;
+    Host.OnTell = [&] { told = Output(); };
+    EXPECT_EQ(RunOn(input), RunEnd::Aborted);
+    EXPECT_EQ(told, first(45));
+    EXPECT_EQ(Output(), first(45));
+    Host.OnLine = {};
+
+    fresh();
+    Files shown;
+    Host.OnShowResult = [&] { shown = Output(); };
+    EXPECT_EQ(RunOn(input), RunEnd::Completed);
+    EXPECT_EQ(shown, first(60));
+}
+
 TEST_F(DivisionTest, TheOutputFolderMustBeAFolderThatCanBeMade) {
     WriteBytes(Folder.Path / "file", "x");
     Request.OutputFolder = (Folder.Path / "file").string();
@@ -1463,6 +1584,50 @@ TEST_F(DivisionTest, ChangesReportTellsNewChangedSameAndNotWritten) {
     Run.CollectChanges = false;
     ASSERT_EQ(RunOn(CrLf({"O1"})), RunEnd::Completed);
     EXPECT_TRUE(Run.ChangeLines.empty());
+}
+
+// The files are written behind the scan when there is a processor for the
+// writer's thread, else as the scan goes: either way the files, the log, the
+// reports and the pauses are the same, with old files replaced, a folder, both
+// percent lines and a pause after each file.
+TEST_F(DivisionTest, WritingBehindTheScanOrAsItGoesGivesTheSameResult) {
+    std::string input = CrLf({"(HEAD)"});
+    for (int k = 1; k <= 80; ++k) {
+        if (k == 60)
+            input += CrLf({"&F=J"});
+        input += CrLf({("O" + std::to_string(k)).c_str(), "M98 P1", " G01 Y2.", "M30"});
+    }
+    const fs::path out = Folder.Path / "out";
+    Run.CollectChanges = Run.CollectCalls = true;
+    Host.Options.Folders = Host.Options.PercentAtHead = Host.Options.PercentAtEnd = true;
+    Host.Options.PauseSeconds = 1;
+    struct Result {
+        Files Written;
+        std::vector<std::string> Log, Changes, Calls;
+        std::vector<int> Pauses;
+    };
+    std::vector<Result> results;
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "behind" : "as it goes");
+        fs::remove_all(out);
+        fs::create_directories(out / "J");
+        WriteBytes(out / "O3.NC", "older");
+        WriteBytes(out / "J" / "O70.NC", "older");
+        Host.Pauses.clear();
+        Run.WritesBehind = behind;
+        ASSERT_EQ(RunOn(input), RunEnd::Completed);
+        results.push_back({FilesBelow(out), Run.Log, Run.ChangeLines, Run.CallLines, Host.Pauses});
+    }
+    EXPECT_EQ(results[0].Written.size(), 80u);
+    EXPECT_EQ(results[0].Written["O3.NC"], CrLf({"%", "O3", "M98 P1", "G01 Y2.", "M30", "%"}));
+    EXPECT_EQ(results[0].Written["J/O70.NC"], CrLf({"%", "O70", "M98 P1", "G01 Y2.", "M30", "%"}));
+    EXPECT_EQ(results[0].Written, results[1].Written);
+    EXPECT_EQ(results[0].Log, results[1].Log);
+    EXPECT_EQ(results[0].Changes, results[1].Changes);
+    EXPECT_EQ(results[0].Calls, results[1].Calls);
+    EXPECT_EQ(results[0].Pauses, results[1].Pauses);
+    EXPECT_EQ(results[0].Pauses.size(), 79u);
+    Run.CollectChanges = Run.CollectCalls = false;
 }
 
 } // namespace

@@ -42,6 +42,8 @@ public:
     // Called after line i is done, to act as a user would during a pump.
     std::function<void(int)> OnLine;
     std::function<void()> OnAsk;
+    // Called as the host is told of a pause, of an abort, and shown the result.
+    std::function<void()> OnPause, OnTell, OnShowResult;
 
     void FieldMissing(RunField field) override { Missing.push_back(field); }
     void FolderDeclined() override { ++FoldersDeclined; }
@@ -54,8 +56,14 @@ public:
     }
     void Tell(const std::string &text, const std::string &caption) override {
         Told.emplace_back(text, caption);
+        if (OnTell)
+            OnTell();
     }
-    void Pause(int ms) override { Pauses.push_back(ms); }
+    void Pause(int ms) override {
+        Pauses.push_back(ms);
+        if (OnPause)
+            OnPause();
+    }
     void SetProgressMaximum(int maximum) override { ProgressMaximum = maximum; }
     void SetStatusText(const std::string &text) override { Status.push_back(text); }
     void LineDone(int line) override {
@@ -90,6 +98,8 @@ public:
     void ShowResult(const std::vector<std::string> &log, TextEncoding encoding) override {
         Viewed.push_back(log);
         ViewedEncoding = encoding;
+        if (OnShowResult)
+            OnShowResult();
     }
 };
 

@@ -36,6 +36,46 @@ protected:
     TempFolder Folder;
 };
 
+// For the test below: two saves, the second begun while the first one's
+// rename is under way, and the signal handler's removal called in the
+// second one's rename, while both hidden files are pending.
+std::string SecondSave;
+std::vector<std::string> PendingSeen;
+bool AllPendingGone = false;
+
+int RemoveEveryPending(const char *from, const char *) {
+    PendingSeen.emplace_back(from);
+    RemovePendingOutput();
+    AllPendingGone = std::none_of(PendingSeen.begin(), PendingSeen.end(),
+                                  [](const std::string &path) { return fs::exists(path); });
+    errno = EIO;
+    return -1;
+}
+
+int SaveASecondFile(const char *from, const char *) {
+    PendingSeen.emplace_back(from);
+    try {
+        WriteFileAtomically(SecondSave, "second", LinkPolicy::Refuse, {}, RemoveEveryPending);
+    } catch (const FileError &) {
+        // refused by RemoveEveryPending, as planned
+    }
+    errno = EIO;
+    return -1;
+}
+
+// Files are named on more than one thread, so more than one hidden file may
+// be pending when a second stop signal ends the process: the removal takes
+// them all, not only the latest.
+TEST_F(SafeFileTest, RemovePendingOutputRemovesEveryHiddenFileInProgress) {
+    SecondSave = Path("second");
+    EXPECT_THROW(
+        WriteFileAtomically(Path("first"), "first", LinkPolicy::Refuse, {}, SaveASecondFile),
+        FileError);
+    EXPECT_EQ(PendingSeen.size(), 2u);
+    EXPECT_TRUE(AllPendingGone);
+    EXPECT_TRUE(Names(Folder.Path).empty());
+}
+
 TEST_F(SafeFileTest, NothingIsSeenUnderTheNameUntilTheCommit) {
     OutputFile file;
     file.Begin(Path("O1.NC"));
