@@ -87,6 +87,14 @@ void ChangeTracker::Record(const std::string &key, const std::string &relative, 
         Entries[at->second] = {relative, change};
 }
 
+bool ChangeTracker::ReadsWritten(const HeldFolder &folder, const std::string &name,
+                                 const std::string &key) const {
+    const auto seen = ByKey.find(key);
+    if (seen != ByKey.end() && Entries[seen->second].Kind != Change::Same)
+        return false;
+    return MayHaveBeen(folder, name);
+}
+
 void ChangeTracker::Written(const HeldFolder &folder, const std::string &name,
                             const std::string &key, const std::string &relative,
                             const OutputFile &file) {

@@ -30,6 +30,11 @@ public:
     // file before the run as far as that is still known: a name new before
     // stays new, and one the earlier program changed stays changed.
     //
+    // Whether Written would read the new file back for name in folder (a
+    // file of the name may have been there before the run, and the run has
+    // not written the name since): its bytes must be in it by then.
+    bool ReadsWritten(const HeldFolder &folder, const std::string &name,
+                      const std::string &key) const;
     // A file the run is about to give its name: name in folder, shown (and
     // keyed, so that a name written twice is one entry) as relative, the
     // name from the output folder. Looked at before the new file replaces

@@ -666,10 +666,14 @@ RunEnd Division::Scan() {
             if (DryRun) {
                 Changes->EndDry();
             } else if (FileFolder) {
-                if (Writer)
-                    Writer->Finish(); // the report reads the file back: its bytes written first
-                Changes->Written(*FileFolder, FileLeaf, NameKey(FileRelative), FileRelative,
-                                 *Output);
+                // The report reads the file back only where a file of its name
+                // may have been before the run (most often one written here,
+                // as its name was taken): its bytes must be written by then.
+                // A new name is only recorded, and the writer goes on.
+                const std::string key = NameKey(FileRelative);
+                if (Writer && !ReplacesOldFile && Changes->ReadsWritten(*FileFolder, FileLeaf, key))
+                    Writer->Finish();
+                Changes->Written(*FileFolder, FileLeaf, key, FileRelative, *Output);
             }
         }
         if (!DryRun)
@@ -734,10 +738,10 @@ RunEnd Division::Scan() {
     };
 
     // Runs of lines that need nothing but to be copied are passed over at
-    // once (the sub-program calls need a look at every line); none of them
-    // depends on an option, so that the options are still read as each
-    // line that does comes.
-    const bool passPlainLines = !calls && lead.size() == 1;
+    // once (while the sub-program calls are read, only lines without a
+    // "P", which every call needs); none of them depends on an option, so
+    // that the options are still read as each line that does comes.
+    const bool passPlainLines = PassesPlainLines && lead.size() == 1;
     const auto lineNumber = [](size_t line) {
         return static_cast<int>(std::min<size_t>(line, INT_MAX));
     };
@@ -745,7 +749,8 @@ RunEnd Division::Scan() {
     for (size_t i = 0;; ++i) {
         std::string_view plain;
         if (passPlainLines) {
-            if (const size_t lines = cursor.NextPlainLines(plain, lead.front()); lines > 0) {
+            if (const size_t lines = cursor.NextPlainLines(plain, lead.front(), calls.has_value());
+                lines > 0) {
                 write(plain, true);
                 Host.LinesDone(lineNumber(i + 1), lineNumber(i + lines));
                 i += lines - 1;

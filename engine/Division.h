@@ -133,6 +133,9 @@ public:
     // more than one processor to run on. Cleared, they are written as the
     // scan goes.
     bool WritesBehind = FileWriter::Overlaps();
+    // Whether runs of lines that need nothing but to be copied are passed
+    // over at once; cleared (for tests), every line is looked at on its own.
+    bool PassesPlainLines = true;
     // Whether the output folder's file system takes names that differ only
     // in letter case for one; asked once a run (replaceable for tests).
     bool (*FoldsCase)(const HeldFolder &folder) = &FolderFoldsCase;

@@ -361,7 +361,7 @@ struct PlainBits {
     std::uint64_t NoFirst = 0; // bytes no plain line begins with
 };
 
-PlainBits PlainBitsOf(const char *at, char lead) {
+PlainBits PlainBitsOf(const char *at, char lead, bool noP) {
     PlainBits bits;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
@@ -371,6 +371,7 @@ PlainBits PlainBitsOf(const char *at, char lead) {
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i bomByte = _mm_set1_epi8(static_cast<char>(0xEF));
     const __m128i blank = _mm_set1_epi8(0x20);
+    const __m128i pByte = _mm_set1_epi8('p');
     for (int k = 0; k < 4; ++k) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
         const auto mask = [k](__m128i matches) {
@@ -381,6 +382,8 @@ PlainBits PlainBitsOf(const char *at, char lead) {
         bits.Lf |= mask(_mm_cmpeq_epi8(bytes, lf));
         bits.Cr |= mask(_mm_cmpeq_epi8(bytes, cr));
         bits.Lead |= mask(_mm_cmpeq_epi8(bytes, leadByte));
+        if (noP) // "P" or "p"
+            bits.Lead |= mask(_mm_cmpeq_epi8(_mm_or_si128(bytes, blank), pByte));
         const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, blank), bytes); // <= 0x20
         bits.NoFirst |= mask(_mm_or_si128(
             _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, percent)),
@@ -392,7 +395,7 @@ PlainBits PlainBitsOf(const char *at, char lead) {
         const std::uint64_t bit = std::uint64_t{1} << k;
         bits.Lf |= c == '\n' ? bit : 0;
         bits.Cr |= c == '\r' ? bit : 0;
-        bits.Lead |= c == static_cast<unsigned char>(lead) ? bit : 0;
+        bits.Lead |= c == static_cast<unsigned char>(lead) || (noP && (c | 0x20) == 'p') ? bit : 0;
         bits.NoFirst |= c <= 0x20 || c == '%' || c == '&' || c == 0xEF ? bit : 0;
     }
 #endif
@@ -411,7 +414,7 @@ int BitsSet(std::uint64_t bits) {
 
 } // namespace
 
-size_t LineCursor::NextPlainLines(std::string_view &bytes, char lead) {
+size_t LineCursor::NextPlainLines(std::string_view &bytes, char lead, bool noP) {
     // A lone CR anywhere makes every break worth a look; a piece of a longer
     // line does not begin a line.
     if (LoneCr || GoesOn)
@@ -424,7 +427,7 @@ size_t LineCursor::NextPlainLines(std::string_view &bytes, char lead) {
     std::uint64_t lineStarts = 1; // the block's first byte begins a line
     std::uint64_t crBefore = 0;   // the byte before the block is a CR
     for (const char *block = Unread; End - block >= 66; block += 64) {
-        const PlainBits bits = PlainBitsOf(block, lead);
+        const PlainBits bits = PlainBitsOf(block, lead, noP);
         const std::uint64_t starts = (bits.Lf << 1) | lineStarts;
         // The first byte that makes its line no plain line: a first byte,
         // a lead byte anywhere, an LF without its CR.

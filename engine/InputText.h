@@ -189,12 +189,13 @@ public:
     // Passes over the lines, from where the cursor stands and as far as the
     // buffer holds them whole, that need no look of their own: lines that
     // end in CR LF, begin with a byte above 0x20 other than "%", "&" and
-    // 0xEF (which begins a UTF-8 byte-order mark), and hold no lead byte.
+    // 0xEF (which begins a UTF-8 byte-order mark), and hold no lead byte
+    // (nor, with noP, a "P" or "p", which every sub-program call needs).
     // Gives their bytes, breaks included, and how many lines they are; 0,
     // and nothing passed, when the next line is none such. Break() is then
     // the last one's CR LF. Most lines of a program are such lines, and
     // passing over 64 bytes at a time costs far less than a line at a time.
-    size_t NextPlainLines(std::string_view &bytes, char lead);
+    size_t NextPlainLines(std::string_view &bytes, char lead, bool noP = false);
 
     // Whether the text ended before its end as the cursor was made: a read
     // failed (ReadError tells its errno), or the file was shorter by then

@@ -172,10 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const segmora::RunRequest request{path, Folder(), &options};
     segmora::Division dry(host);
     dry.DryRun = true;
-    // Collecting the calls, the dry run looks at every line; the real run
-    // passes over runs of plain lines at once, and must write what the dry
-    // run predicted all the same.
-    dry.CollectCalls = true;
+    // The dry run looks at every line; the real run passes over runs of
+    // plain lines at once, and must write what the dry run predicted all
+    // the same.
+    dry.PassesPlainLines = false;
     dry.Run(request);
 
     segmora::Division real(host);

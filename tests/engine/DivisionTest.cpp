@@ -587,10 +587,11 @@ TEST_F(DivisionTest, AListLogThatWouldBeRefusedStopsTheRunBeforeItsPrograms) {
     }
 }
 
-// Runs of lines that need nothing but to be copied are passed over at once;
-// a run that collects the sub-program calls looks at every line. Both give
-// the same files and tell every line done, in order, on inputs of several
-// pieces with every kind of line, under every option and both ways of reading.
+// Runs of lines that need nothing but to be copied are passed over at once,
+// or every line is looked at on its own: both give the same files and the
+// same calls report, and tell every line done, in order, on inputs of
+// several pieces with every kind of line, under every option, both ways of
+// reading, with the calls read or not.
 TEST_F(DivisionTest, RunsOfPlainLinesGoOutAsLinesOneByOne) {
     std::string input;
     uint32_t seed = 11;
@@ -600,7 +601,7 @@ TEST_F(DivisionTest, RunsOfPlainLinesGoOutAsLinesOneByOne) {
     };
     const char *const odd[] = {"%",   "&F=SUB",  "  N10 G01", "\xEF\xBB\xBFG01",
                                "",    "M99O777", "(TOOL O1)", "\tX1.",
-                               "&F=", ":1234"};
+                               "&F=", ":1234",   "M98 P2000", "G65 p2001 A1."};
     for (int program = 0; input.size() < InputPiece + 54321; ++program) {
         input +=
             "O" + std::to_string(1000 + program % 900) + "(P" + std::to_string(program) + ")\r\n";
@@ -634,23 +635,28 @@ TEST_F(DivisionTest, RunsOfPlainLinesGoOutAsLinesOneByOne) {
         Host.Options.NumberNames = (options & 8) != 0;
         Host.Options.SplitGlued = (options & 16) != 0;
         Host.Options.Folders = (options & 32) != 0;
+        Run.CollectCalls = (options & 2) == 0;
         for (const bool once : {false, true}) {
             std::map<bool, Files> written;
-            for (const bool calls : {true, false}) {
+            std::map<bool, std::vector<std::string>> calls;
+            for (const bool passes : {false, true}) {
                 fs::remove_all(out);
                 fs::create_directory(out);
                 Run.ReadOnce = once;
-                Run.CollectCalls = calls;
+                Run.PassesPlainLines = passes;
                 int done = 0;
                 bool inOrder = true;
                 Host.OnLine = [&](int line) { inOrder = inOrder && line == ++done; };
                 ASSERT_EQ(RunOn(input), RunEnd::Completed) << options;
-                EXPECT_TRUE(inOrder) << options << " " << once << " " << calls;
+                EXPECT_TRUE(inOrder) << options << " " << once << " " << passes;
                 EXPECT_EQ(done, std::count(input.begin(), input.end(), '\n'));
-                written[calls] = filesBelow(out);
+                written[passes] = filesBelow(out);
+                calls[passes] = Run.CallLines;
             }
-            ASSERT_GT(written[true].size(), 100u);
-            EXPECT_EQ(written[false], written[true]) << "options " << options << ", once " << once;
+            ASSERT_GT(written[false].size(), 100u);
+            EXPECT_EQ(written[true], written[false]) << "options " << options << ", once " << once;
+            EXPECT_EQ(calls[true], calls[false]) << "options " << options << ", once " << once;
+            EXPECT_EQ(calls[true].empty(), !Run.CollectCalls);
         }
     }
 }

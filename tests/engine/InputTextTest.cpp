@@ -44,13 +44,13 @@ Lines ReadOnce(const std::string &path, InputText &view) {
 // The lines of a text read with runs of plain lines passed over at once
 // (NextPlainLines, lead byte "O") between lines read one by one; every line
 // passed over must be plain. passed: how many lines were.
-Lines ReadPassingPlainLines(const InputText &view, size_t &passed) {
+Lines ReadPassingPlainLines(const InputText &view, size_t &passed, bool noP = false) {
     Lines lines;
     passed = 0;
     LineCursor cursor(view);
     for (;;) {
         std::string_view plain;
-        if (const size_t count = cursor.NextPlainLines(plain, 'O'); count > 0) {
+        if (const size_t count = cursor.NextPlainLines(plain, 'O', noP); count > 0) {
             EXPECT_EQ(cursor.Break(), "\r\n");
             size_t found = 0;
             for (size_t from = 0; from < plain.size(); ++found) {
@@ -59,7 +59,7 @@ Lines ReadPassingPlainLines(const InputText &view, size_t &passed) {
                 const std::string_view line = plain.substr(from, end - 1 - from);
                 const auto first = static_cast<unsigned char>(line.empty() ? 0 : line[0]);
                 EXPECT_TRUE(first > 0x20 && first != '%' && first != '&' && first != 0xEF &&
-                            line.find_first_of("O\r") == std::string_view::npos &&
+                            line.find_first_of(noP ? "OPp\r" : "O\r") == std::string_view::npos &&
                             plain[end - 1] == '\r')
                     << "not plain: " << line;
                 lines.emplace_back(line);
@@ -205,7 +205,7 @@ TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
             }
             const uint32_t pick = next() % 100;
             if (pick < 60)
-                bytes += "G01 X" + std::to_string(next()) + "\r\n";
+                bytes += "G01 X" + std::to_string(next()) + (pick % 9 == 0 ? " P1\r\n" : "\r\n");
             else if (pick < 75)
                 bytes += "N" + std::to_string(next()) + (round % 2 ? "\n" : "\r\n");
             else if (pick < 85 && (round == 2 || round == 3))
@@ -245,6 +245,10 @@ TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
         // A text with a lone CR has none (rounds 2 to 6); the others mostly.
         const bool loneCr = round >= 2;
         EXPECT_EQ(passed > expected.size() / 3, !loneCr) << round;
+        size_t passedNoP = 0;
+        ASSERT_EQ(ReadPassingPlainLines(text, passedNoP, true), expected)
+            << "without P, round " << round;
+        EXPECT_EQ(passedNoP < passed, !loneCr) << round; // the lines with a "P" are looked at
         InputText passing;
         OpenWhole(path.string(), passing);
         ASSERT_EQ(ReadPassingPlainLines(passing, passed), expected)
