@@ -357,7 +357,7 @@ namespace {
 struct PlainBits {
     std::uint64_t Lf = 0;
     std::uint64_t Cr = 0;
-    std::uint64_t Lead = 0;
+    std::uint64_t Barred = 0;  // bytes no plain line holds: the lead byte (with noP, "P", "p")
     std::uint64_t NoFirst = 0; // bytes no plain line begins with
 };
 
@@ -381,9 +381,9 @@ PlainBits PlainBitsOf(const char *at, char lead, bool noP) {
         };
         bits.Lf |= mask(_mm_cmpeq_epi8(bytes, lf));
         bits.Cr |= mask(_mm_cmpeq_epi8(bytes, cr));
-        bits.Lead |= mask(_mm_cmpeq_epi8(bytes, leadByte));
+        bits.Barred |= mask(_mm_cmpeq_epi8(bytes, leadByte));
         if (noP) // "P" or "p"
-            bits.Lead |= mask(_mm_cmpeq_epi8(_mm_or_si128(bytes, blank), pByte));
+            bits.Barred |= mask(_mm_cmpeq_epi8(_mm_or_si128(bytes, blank), pByte));
         const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, blank), bytes); // <= 0x20
         bits.NoFirst |= mask(_mm_or_si128(
             _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, percent)),
@@ -395,7 +395,8 @@ PlainBits PlainBitsOf(const char *at, char lead, bool noP) {
         const std::uint64_t bit = std::uint64_t{1} << k;
         bits.Lf |= c == '\n' ? bit : 0;
         bits.Cr |= c == '\r' ? bit : 0;
-        bits.Lead |= c == static_cast<unsigned char>(lead) || (noP && (c | 0x20) == 'p') ? bit : 0;
+        bits.Barred |=
+            c == static_cast<unsigned char>(lead) || (noP && (c | 0x20) == 'p') ? bit : 0;
         bits.NoFirst |= c <= 0x20 || c == '%' || c == '&' || c == 0xEF ? bit : 0;
     }
 #endif
@@ -430,9 +431,9 @@ size_t LineCursor::NextPlainLines(std::string_view &bytes, char lead, bool noP) 
         const PlainBits bits = PlainBitsOf(block, lead, noP);
         const std::uint64_t starts = (bits.Lf << 1) | lineStarts;
         // The first byte that makes its line no plain line: a first byte,
-        // a lead byte anywhere, an LF without its CR.
+        // a barred byte anywhere, an LF without its CR.
         const std::uint64_t odd =
-            (starts & bits.NoFirst) | bits.Lead | (bits.Lf & ~((bits.Cr << 1) | crBefore));
+            (starts & bits.NoFirst) | bits.Barred | (bits.Lf & ~((bits.Cr << 1) | crBefore));
         // The lines that end before it.
         const std::uint64_t ends =
             odd == 0 ? bits.Lf : bits.Lf & ((std::uint64_t{1} << __builtin_ctzll(odd)) - 1);
