@@ -60,6 +60,28 @@ protected:
         return Run.Run(Request);
     }
     Files Output() { return FilesIn(Folder.Path / "out"); }
+    // Runs the request in a child process whose files may not grow past
+    // 32 KiB, so that a longer write fails as on a full disk: whether the
+    // run ended with a FileError that passes judge.
+    bool FailsUnderAFileSizeLimit(const std::function<bool(const FileError &)> &judge) {
+        const pid_t child = fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{32 * 1024, 32 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                Run.Run(Request);
+            } catch (const FileError &error) {
+                _exit(judge(error) ? 10 : 11);
+            }
+            _exit(12);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 10;
+    }
 
     TempFolder Folder;
     fs::path Input;
@@ -918,24 +940,9 @@ TEST_F(DivisionTest, AFailedWriteLeavesNoFileCutShort) {
     WriteBytes(Folder.Path / "out" / "O2.NC", "the file of an earlier run");
     const std::string big(64 * 1024, 'X');
     WriteBytes(Input, CrLf({"O1", "A", "O2"}) + big + "\r\n" + CrLf({"O3", "C"}));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{32 * 1024, 32 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            Run.Run(Request);
-        } catch (const FileError &error) {
-            const bool named = error.Path == (Folder.Path / "out" / "O2.NC").string();
-            _exit(named ? 10 : 11);
-        }
-        _exit(12);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 10) << "the write fails and names its file";
+    EXPECT_TRUE(FailsUnderAFileSizeLimit([&](const FileError &error) {
+        return error.Path == (Folder.Path / "out" / "O2.NC").string();
+    })) << "the write fails and names its file";
     EXPECT_EQ(Output(),
               (Files{{"O1.NC", CrLf({"O1", "A"})}, {"O2.NC", "the file of an earlier run"}}))
         << "the earlier file stays, nothing cut short, no hidden file left";
@@ -953,29 +960,15 @@ TEST_F(DivisionTest, AWriteFailingBehindTheScanNamesNoFileAfterIt) {
             input += std::string(64 * 1024, 'X') + "\r\n";
     }
     WriteBytes(Input, input);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{32 * 1024, 32 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            Run.Run(Request);
-        } catch (const FileError &error) {
-            const std::string path = (Folder.Path / "out" / "O30.NC").string();
-            const bool named =
-                error.Path == path && std::string(error.what()).find(Text(TextId::WriteError)) == 0;
-            const bool completeSaid =
-                std::count(Run.Log.begin(), Run.Log.end(), ToCp932(texts::LogCompleted)) != 0 ||
-                !Host.Viewed.empty();
-            _exit(named && !completeSaid ? 10 : 11);
-        }
-        _exit(12);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 10) << "the write's error, and no word of completion";
+    EXPECT_TRUE(FailsUnderAFileSizeLimit([&](const FileError &error) {
+        const std::string path = (Folder.Path / "out" / "O30.NC").string();
+        const bool named =
+            error.Path == path && std::string(error.what()).find(Text(TextId::WriteError)) == 0;
+        const bool completeSaid =
+            std::count(Run.Log.begin(), Run.Log.end(), ToCp932(texts::LogCompleted)) != 0 ||
+            !Host.Viewed.empty();
+        return named && !completeSaid;
+    })) << "the write's error, and no word of completion";
     Files expected;
     for (int k = 1; k < 30; ++k)
         expected["O" + std::to_string(k) + ".NC"] = "O" + std::to_string(k) + "\r\nG00 X1.\r\n";
