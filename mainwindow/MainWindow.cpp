@@ -222,10 +222,6 @@ void MainWindow::buildControls() {
     divisionRun.CollectCalls = true;
     // ... and how the files it wrote compare with those before it.
     divisionRun.CollectChanges = true;
-    // The window's run keeps the second processor busy counting and
-    // indexing the input for its view: a writer's thread beside it only
-    // slows the run (0.49 s against 0.40 s on 100 MB of 12,000 programs).
-    divisionRun.WritesBehind = false;
 
     // The log: a line view, so that a run of many programs adds its lines
     // at no cost; Tab moves on to the next control.
