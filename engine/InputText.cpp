@@ -1,6 +1,7 @@
 #include "engine/InputText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,10 @@
 #include <utility>
 
 #include "engine/FileError.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace segmora {
 namespace {
@@ -213,7 +218,6 @@ LineCursor::LineCursor(const InputText &text, size_t firstLine, bool linesInPiec
             break;
         chosen = m;
     }
-    std::string_view skipped;
     for (size_t reached = StartAt(text.Marks[chosen]); reached < firstLine && SkipLine();
          ++reached) {
     }
@@ -413,46 +417,138 @@ int BitsSet(std::uint64_t bits) {
     return static_cast<int>((bits * 0x0101010101010101u) >> 56);
 }
 
+// A run of plain lines as its blocks of 64 bytes are looked at.
+struct PlainRun {
+    size_t Lines = 0;
+    const char *End = nullptr;    // after the last plain line
+    std::uint64_t LineStarts = 1; // the block's first byte begins a line
+    std::uint64_t CrBefore = 0;   // the byte before the block is a CR
+};
+
+// Takes the bits of the block at block into run; false when a line that
+// needs a look begins or goes on in it (the run ends before that line).
+inline bool TakeBlock(PlainRun &run, const char *block, const PlainBits &bits) {
+    const std::uint64_t starts = (bits.Lf << 1) | run.LineStarts;
+    // The first byte that makes its line no plain line: a first byte, a
+    // barred byte anywhere, an LF without its CR.
+    const std::uint64_t odd =
+        (starts & bits.NoFirst) | bits.Barred | (bits.Lf & ~((bits.Cr << 1) | run.CrBefore));
+    // The lines that end before it.
+    const std::uint64_t ends =
+        odd == 0 ? bits.Lf : bits.Lf & ((std::uint64_t{1} << __builtin_ctzll(odd)) - 1);
+    if (ends != 0) {
+        run.Lines += static_cast<size_t>(BitsSet(ends));
+        run.End = block + 64 - __builtin_clzll(ends);
+    }
+    if (odd != 0)
+        return false;
+    run.LineStarts = bits.Lf >> 63;
+    run.CrBefore = bits.Cr >> 63;
+    return true;
+}
+
+// Whole blocks of 64 bytes from from, each LF with the two bytes after it
+// before end, as Next has it; the few bytes after the last block are left
+// to Next.
+void TakePlainBlocks(PlainRun &run, const char *from, const char *end, char lead, bool noP) {
+    for (const char *block = from; end - block >= 66; block += 64)
+        if (!TakeBlock(run, block, PlainBitsOf(block, lead, noP)))
+            return;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The package is built for every x86-64 processor, but most have AVX2,
+// which looks at 32 bytes where SSE2 looks at 16: on those the blocks are
+// looked at with it (chosen as the program runs). The bits are the same.
+#define SEGMORA_PLAIN_AVX2 1
+
+__attribute__((target("avx2"))) inline std::uint64_t MaskOf(__m256i matches, int half) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(matches)))
+           << (32 * half);
+}
+
+__attribute__((target("avx2"))) inline PlainBits PlainBitsOfAvx2(const char *at, char lead,
+                                                                 bool noP) {
+    PlainBits bits;
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i leadByte = _mm256_set1_epi8(lead);
+    const __m256i percent = _mm256_set1_epi8('%');
+    const __m256i ampersand = _mm256_set1_epi8('&');
+    const __m256i bomByte = _mm256_set1_epi8(static_cast<char>(0xEF));
+    const __m256i blank = _mm256_set1_epi8(0x20);
+    const __m256i pByte = _mm256_set1_epi8('p');
+    for (int half = 0; half < 2; ++half) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32 * half));
+        bits.Lf |= MaskOf(_mm256_cmpeq_epi8(bytes, lf), half);
+        bits.Cr |= MaskOf(_mm256_cmpeq_epi8(bytes, cr), half);
+        __m256i barred = _mm256_cmpeq_epi8(bytes, leadByte);
+        if (noP) // "P" or "p"
+            barred =
+                _mm256_or_si256(barred, _mm256_cmpeq_epi8(_mm256_or_si256(bytes, blank), pByte));
+        bits.Barred |= MaskOf(barred, half);
+        const __m256i controls = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, blank), bytes); // <= 0x20
+        bits.NoFirst |=
+            MaskOf(_mm256_or_si256(_mm256_or_si256(controls, _mm256_cmpeq_epi8(bytes, percent)),
+                                   _mm256_or_si256(_mm256_cmpeq_epi8(bytes, ampersand),
+                                                   _mm256_cmpeq_epi8(bytes, bomByte))),
+                   half);
+    }
+    return bits;
+}
+
+__attribute__((target("avx2"))) void TakePlainBlocksAvx2(PlainRun &run, const char *from,
+                                                         const char *end, char lead, bool noP) {
+    for (const char *block = from; end - block >= 66; block += 64)
+        if (!TakeBlock(run, block, PlainBitsOfAvx2(block, lead, noP)))
+            return;
+}
+
+bool ProcessorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+std::atomic<bool> PlainScanAvx2 {
+#if defined(SEGMORA_PLAIN_AVX2)
+    ProcessorHasAvx2()
+#else
+    false
+#endif
+};
+
 } // namespace
+
+bool UsePlainScanAvx2(bool use) {
+#if defined(SEGMORA_PLAIN_AVX2)
+    use = use && ProcessorHasAvx2();
+#else
+    use = false;
+#endif
+    PlainScanAvx2.store(use, std::memory_order_relaxed);
+    return use;
+}
 
 size_t LineCursor::NextPlainLines(std::string_view &bytes, char lead, bool noP) {
     // A lone CR anywhere makes every break worth a look; a piece of a longer
     // line does not begin a line.
     if (LoneCr || GoesOn)
         return 0;
-    size_t lines = 0;
-    const char *end = Unread; // after the last plain line
-    // Whole blocks of 64 bytes, each LF with the two bytes after it in the
-    // buffer, as Next has it; the few bytes after the last block are left
-    // to Next.
-    std::uint64_t lineStarts = 1; // the block's first byte begins a line
-    std::uint64_t crBefore = 0;   // the byte before the block is a CR
-    for (const char *block = Unread; End - block >= 66; block += 64) {
-        const PlainBits bits = PlainBitsOf(block, lead, noP);
-        const std::uint64_t starts = (bits.Lf << 1) | lineStarts;
-        // The first byte that makes its line no plain line: a first byte,
-        // a barred byte anywhere, an LF without its CR.
-        const std::uint64_t odd =
-            (starts & bits.NoFirst) | bits.Barred | (bits.Lf & ~((bits.Cr << 1) | crBefore));
-        // The lines that end before it.
-        const std::uint64_t ends =
-            odd == 0 ? bits.Lf : bits.Lf & ((std::uint64_t{1} << __builtin_ctzll(odd)) - 1);
-        if (ends != 0) {
-            lines += static_cast<size_t>(BitsSet(ends));
-            end = block + 64 - __builtin_clzll(ends);
-        }
-        if (odd != 0)
-            break;
-        lineStarts = bits.Lf >> 63;
-        crBefore = bits.Cr >> 63;
-    }
-    if (lines == 0)
+    PlainRun run;
+#if defined(SEGMORA_PLAIN_AVX2)
+    if (PlainScanAvx2.load(std::memory_order_relaxed))
+        TakePlainBlocksAvx2(run, Unread, End, lead, noP);
+    else
+#endif
+        TakePlainBlocks(run, Unread, End, lead, noP);
+    if (run.Lines == 0)
         return 0;
-    bytes = std::string_view(Unread, static_cast<size_t>(end - Unread));
-    LastBreak = std::string_view(end - 2, 2);
-    Unread = end;
+    bytes = std::string_view(Unread, static_cast<size_t>(run.End - Unread));
+    LastBreak = std::string_view(run.End - 2, 2);
+    Unread = run.End;
     Block = nullptr;
-    return lines;
+    return run.Lines;
 }
 
 bool LineCursor::NextSlowly(std::string_view &line) {

@@ -340,4 +340,9 @@ void LoadWhole(const std::string &path, InputText &view, const std::function<voi
 // empty (or begins with a 0 byte) is loaded as LoadWhole loads it.
 void OpenWhole(const std::string &path, InputText &view);
 
+// NextPlainLines looks at 32 bytes at a time with AVX2 where the processor
+// has it, at 16 otherwise. The tests turn AVX2 off and on again to check
+// both ways (set only while no text is read); gives whether it is used.
+bool UsePlainScanAvx2(bool use);
+
 } // namespace segmora

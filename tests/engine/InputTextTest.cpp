@@ -278,7 +278,23 @@ TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
 
 // A run of plain lines ends right before the first line that is none, at
 // every place in the blocks of 64 bytes the run is looked at in.
-TEST(PlainLinesTest, ARunEndsRightBeforeTheFirstLineThatNeedsALook) {
+// The plain-line scan, with AVX2 (where the processor has it) and without,
+// and as it was after the test.
+class PlainLinesTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (UsePlainScanAvx2(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor has no AVX2";
+    }
+    void TearDown() override { UsePlainScanAvx2(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Scans, PlainLinesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "WithAvx2" : "WithoutAvx2";
+                         });
+
+TEST_P(PlainLinesTest, ARunEndsRightBeforeTheFirstLineThatNeedsALook) {
     const struct {
         const char *Name;
         std::string Line; // with its break
