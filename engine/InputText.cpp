@@ -508,24 +508,19 @@ bool ProcessorHasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }
+#else
+bool ProcessorHasAvx2() {
+    return false;
+}
 #endif
 
-std::atomic<bool> PlainScanAvx2 {
-#if defined(SEGMORA_PLAIN_AVX2)
-    ProcessorHasAvx2()
-#else
-    false
-#endif
-};
+// Whether NextPlainLines looks at the blocks with AVX2.
+std::atomic<bool> PlainScanAvx2{ProcessorHasAvx2()};
 
 } // namespace
 
 bool UsePlainScanAvx2(bool use) {
-#if defined(SEGMORA_PLAIN_AVX2)
     use = use && ProcessorHasAvx2();
-#else
-    use = false;
-#endif
     PlainScanAvx2.store(use, std::memory_order_relaxed);
     return use;
 }
