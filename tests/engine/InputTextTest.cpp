@@ -276,10 +276,8 @@ TEST(LargeTextTest, PiecesAndRandomAccessGiveTheLinesOfTheRules) {
     }
 }
 
-// A run of plain lines ends right before the first line that is none, at
-// every place in the blocks of 64 bytes the run is looked at in.
-// The plain-line scan, with AVX2 (where the processor has it) and without,
-// and as it was after the test.
+// The plain-line scan, with AVX2 (where the processor has it) and without;
+// the processor's way again after the test.
 class PlainLinesTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -294,6 +292,8 @@ INSTANTIATE_TEST_SUITE_P(Scans, PlainLinesTest, ::testing::Values(false, true),
                              return info.param ? "WithAvx2" : "WithoutAvx2";
                          });
 
+// A run of plain lines ends right before the first line that is none, at
+// every place in the blocks of 64 bytes the run is looked at in.
 TEST_P(PlainLinesTest, ARunEndsRightBeforeTheFirstLineThatNeedsALook) {
     const struct {
         const char *Name;
