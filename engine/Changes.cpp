@@ -87,22 +87,23 @@ void ChangeTracker::Record(const std::string &key, const std::string &relative, 
         Entries[at->second] = {relative, change};
 }
 
+bool ChangeTracker::HoldsOldBytes(const std::string &key) const {
+    const auto seen = ByKey.find(key);
+    return seen == ByKey.end() || Entries[seen->second].Kind == Change::Same;
+}
+
 bool ChangeTracker::ReadsWritten(const HeldFolder &folder, const std::string &name,
                                  const std::string &key) const {
-    const auto seen = ByKey.find(key);
-    if (seen != ByKey.end() && Entries[seen->second].Kind != Change::Same)
-        return false;
-    return MayHaveBeen(folder, name);
+    return HoldsOldBytes(key) && MayHaveBeen(folder, name);
 }
 
 void ChangeTracker::Written(const HeldFolder &folder, const std::string &name,
                             const std::string &key, const std::string &relative,
                             const OutputFile &file) {
-    // The name holds a file this run wrote: only one the earlier program
-    // left as it was still holds the old bytes.
-    if (const auto seen = ByKey.find(key);
-        seen != ByKey.end() && Entries[seen->second].Kind != Change::Same) {
-        Record(key, relative, Entries[seen->second].Kind);
+    // The name holds a file this run wrote with other bytes: it stays as
+    // the earlier program left it.
+    if (!HoldsOldBytes(key)) {
+        Record(key, relative, Entries[ByKey.at(key)].Kind);
         return;
     }
     std::uint64_t oldSize = 0;
@@ -134,9 +135,7 @@ void ChangeTracker::BeginDry(const HeldFolder *folder, const std::string &name,
     Offset = 0;
     Agrees = true;
     OldSize = 0;
-    // A name this run wrote before holds no old bytes any more (see Written).
-    const auto seen = ByKey.find(key);
-    if (seen == ByKey.end() || Entries[seen->second].Kind == Change::Same)
+    if (HoldsOldBytes(key))
         OldFd = folder && MayHaveBeen(*folder, name) ? OpenOld(*folder, name, OldSize) : -1;
     const std::string pending = std::move(Pending);
     Pending.clear();

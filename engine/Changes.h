@@ -30,17 +30,17 @@ public:
     // file before the run as far as that is still known: a name new before
     // stays new, and one the earlier program changed stays changed.
     //
-    // Whether Written would read the new file back for name in folder (a
-    // file of the name may have been there before the run, and the run has
-    // not written the name since): its bytes must be in it by then.
-    bool ReadsWritten(const HeldFolder &folder, const std::string &name,
-                      const std::string &key) const;
     // A file the run is about to give its name: name in folder, shown (and
     // keyed, so that a name written twice is one entry) as relative, the
     // name from the output folder. Looked at before the new file replaces
     // the old one.
     void Written(const HeldFolder &folder, const std::string &name, const std::string &key,
                  const std::string &relative, const OutputFile &file);
+    // Whether Written would read the new file back for name in folder (a
+    // file of the name may have been there before the run, and the run has
+    // not written the name since): its bytes must be in it by then.
+    bool ReadsWritten(const HeldFolder &folder, const std::string &name,
+                      const std::string &key) const;
 
     // A dry run: the file the bytes after this go to; its old file is
     // opened now (a folder not held has none).
@@ -80,6 +80,10 @@ private:
     };
     std::vector<Entry> Entries;
     std::unordered_map<std::string, size_t> ByKey;
+    // Whether the file of key's name still holds the bytes it had before
+    // the run: the run has not written it, or wrote the same bytes. A name
+    // written with other bytes holds no old bytes any more.
+    bool HoldsOldBytes(const std::string &key) const;
     // Whether a file of name may have been in folder before the run: false
     // only when the folder's names were read and it was not among them.
     bool MayHaveBeen(const HeldFolder &folder, const std::string &name) const;
