@@ -38,7 +38,7 @@ std::unique_ptr<WriteBatch> NewBatch() {
 
 } // namespace
 
-FileWriter::FileWriter() : Worker([this] { Work(); }) {
+FileWriter::FileWriter() : BusyAt(MostQueued / 2), Worker([this] { Work(); }) {
 }
 
 bool FileWriter::Overlaps() {
@@ -249,6 +249,7 @@ void ProgramWriter::Flush() {
             DryRun(bytes);
         } else if (Behind && !(WriteHere && *WriteHere)) {
             Behind->Append(File(), TakeAdded());
+            HandedBytes = true;
             return;
         } else {
             File().Append(Pieces.data(), static_cast<int>(Pieces.size()));
@@ -269,8 +270,17 @@ void ProgramWriter::Commit() {
     auto next = std::make_unique<OutputFile>();
     next->UsePool((*Owned)->PoolInUse());
     std::unique_ptr<WriteBatch> last;
-    if (!Pieces.empty())
-        last = TakeAdded();
+    if (!Pieces.empty()) {
+        if (!HandedBytes && Behind->Busy()) {
+            File().Append(Pieces.data(), static_cast<int>(Pieces.size()));
+            Pieces.clear();
+            CopiesUsed = 0;
+            ++WrittenHere;
+        } else {
+            last = TakeAdded();
+        }
+    }
+    HandedBytes = false;
     Behind->Commit(std::exchange(*Owned, std::move(next)), std::move(last));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,12 @@ public:
 
     // The hand-overs so far.
     std::uint64_t Handed() const { return HandedCount; }
+    // Whether the writer is behind: more than BusyAt hand-overs wait (by
+    // default half of what the queue holds, twice what an idle writer is
+    // woken for), so it gets them faster than it gets through them. For the
+    // handing thread only.
+    bool Busy() const { return HandedCount - DoneCount.load(std::memory_order_relaxed) > BusyAt; }
+    size_t BusyAt;
     // Waits until the first count hand-overs are done (or dropped after a
     // failure): their views are read no more.
     void WaitFor(std::uint64_t count);
@@ -93,7 +100,7 @@ private:
     std::deque<Job> Queue;
     std::vector<std::unique_ptr<WriteBatch>> Written; // for TakeBatch
     std::uint64_t HandedCount = 0;                    // written by the handing thread only
-    std::uint64_t DoneCount = 0;                      // under Lock
+    std::atomic<std::uint64_t> DoneCount = 0;         // changed under Lock
     std::uint64_t WaitedFor = 0;     // under Lock: what the handing thread waits for (0: none)
     size_t QueuedCopies = 0;         // under Lock: copied bytes in the queue
     size_t QueuedBytes = 0;          // under Lock: bytes in the queue
@@ -127,6 +134,8 @@ public:
 
     // In a dry run: where the bytes go instead of the file.
     std::function<void(std::string_view bytes)> DryRun;
+    // The files written here while the writer was busy.
+    size_t WrittenHere = 0;
 
     // Bytes that stay where they are until the next Flush.
     void AddView(const char *data, size_t length) {
@@ -146,7 +155,9 @@ public:
     // or when the writer failed before).
     void Flush();
     // The file complete: flushed and named, at once or by the writer (with
-    // its last bytes, in one hand-over).
+    // its last bytes, in one hand-over). While the writer is busy, a file
+    // whose bytes all come at once is written here and handed over only to
+    // be named: so the two threads share the work of many small files.
     void Commit();
 
 private:
@@ -161,6 +172,7 @@ private:
     std::unique_ptr<OutputFile> *Owned = nullptr; // the file, handed to Behind
     FileWriter *Behind = nullptr;
     const bool *WriteHere = nullptr;
+    bool HandedBytes = false; // some bytes of the file went to Behind already
     std::vector<iovec> Pieces;
     std::unique_ptr<char[]> Copies; // never moves while pieces point into it
     size_t CopiesCapacity = 0;

@@ -534,21 +534,26 @@ void OutputFile::Append(std::string_view bytes) {
 void OutputFile::Append(const iovec *parts, int count) {
     if (Fd < 0)
         return;
-    // At most IOV_MAX parts a call; a write that takes less than all goes on
-    // where it stopped.
-    std::vector<iovec> left(parts, parts + count);
+    // At most IOV_MAX parts a call. Most often one call writes everything;
+    // the parts are copied only when one takes less, to go on where it
+    // stopped.
+    std::vector<iovec> left;
     size_t first = 0;
-    while (first < left.size()) {
-        const int batch = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
-        const ssize_t written = ::writev(Fd, left.data() + first, batch);
+    const auto total = static_cast<size_t>(count);
+    while (first < total) {
+        const iovec *from = left.empty() ? parts : left.data();
+        const int batch = static_cast<int>(std::min<size_t>(total - first, IOV_MAX));
+        const ssize_t written = ::writev(Fd, from + first, batch);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             Fail(Text(TextId::WriteError), written < 0 ? errno : ENOSPC);
         auto done = static_cast<size_t>(written);
-        while (first < left.size() && done >= left[first].iov_len)
-            done -= left[first++].iov_len;
+        while (first < total && done >= from[first].iov_len)
+            done -= from[first++].iov_len;
         if (done > 0) {
+            if (left.empty())
+                left.assign(parts, parts + count);
             left[first].iov_base = static_cast<char *>(left[first].iov_base) + done;
             left[first].iov_len -= done;
         }

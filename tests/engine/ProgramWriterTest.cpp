@@ -1,0 +1,126 @@
+#include "engine/ProgramWriter.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FakeHost.h"
+#include "engine/FileError.h"
+#include "engine/SafeFile.h"
+
+namespace segmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::TempFolder;
+using Files = std::map<std::string, std::string>;
+
+// Every name in the folder, hidden ones included, with its bytes.
+Files FilesIn(const fs::path &folder) {
+    Files files;
+    for (const auto &entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadBytes(entry.path());
+    return files;
+}
+
+// Programs written through a writer on its own thread, the way a run writes
+// them: one file after another, named as each is committed.
+struct Programs {
+    explicit Programs(const fs::path &folder) : Held(folder.string()), Pool(Held) {
+        File->UsePool(&Pool);
+    }
+    HeldFolder Held;
+    UnnamedFilePool Pool;
+    FileWriter Behind;
+    std::unique_ptr<OutputFile> File = std::make_unique<OutputFile>();
+    ProgramWriter Writer{File, Behind};
+};
+
+// Whichever thread writes a file, it comes out whole under its name, and of
+// two files of one name the later one stays. With BusyAt 0 the writer counts
+// as busy while anything waits for it; as it is woken only once several
+// hand-overs wait, the second file always finds the first one waiting, and is
+// written here. With the largest BusyAt every file goes to the writer.
+TEST(ProgramWriterTest, FilesComeOutWholeWhicheverThreadWritesThem) {
+    const std::string input = "G01 X1.\r\nG01 Y2.\r\nM30\r\n";
+    for (const size_t busyAt : {size_t{0}, SIZE_MAX}) {
+        SCOPED_TRACE(busyAt);
+        TempFolder folder;
+        Files expected;
+        {
+            Programs programs(folder.Path);
+            programs.Behind.BusyAt = busyAt;
+            for (int k = 0; k < 300; ++k) {
+                const std::string name = "O" + std::to_string(k % 250);
+                const std::string head = name + "\r\n";
+                programs.File->Begin(programs.Held, name);
+                programs.Writer.AddCopy(head);
+                programs.Writer.AddView(input.data(), input.size());
+                std::string bytes = head + input;
+                if (k % 7 == 0) {
+                    // Some bytes handed over before the last ones.
+                    programs.Writer.Flush();
+                    programs.Writer.AddView(input.data(), 9);
+                    bytes += input.substr(0, 9);
+                }
+                programs.Writer.Commit();
+                expected[name] = bytes;
+            }
+            programs.Behind.Finish();
+            if (busyAt == 0)
+                EXPECT_GT(programs.Writer.WrittenHere, 0u);
+            else
+                EXPECT_EQ(programs.Writer.WrittenHere, 0u);
+        }
+        EXPECT_EQ(FilesIn(folder.Path), expected);
+    }
+}
+
+// A file written here that cannot be written whole is never named, nor left
+// behind under a hidden name, while the file handed over before it is still
+// named. Run in a child process under a file-size limit.
+TEST(ProgramWriterTest, AFileThatFailsHereLeavesTheOneBeforeItNamed) {
+    TempFolder folder;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // Handed over, the second file would fail only later, on the
+        // writer's thread: failing at its commit, it failed here.
+        int code = 11;
+        {
+            Programs programs(folder.Path);
+            programs.Behind.BusyAt = 0;
+            programs.File->Begin(programs.Held, "O1");
+            programs.Writer.AddCopy("O1\r\nM30\r\n");
+            programs.Writer.Commit();
+            programs.File->Begin(programs.Held, "O2");
+            programs.Writer.AddCopy(std::string(2000, 'X'));
+            try {
+                programs.Writer.Commit();
+            } catch (const FileError &) {
+                code = 10;
+            }
+        } // the writer names what was handed over before it goes
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10);
+    EXPECT_EQ(FilesIn(folder.Path), (Files{{"O1", "O1\r\nM30\r\n"}}));
+}
+
+} // namespace
+} // namespace segmora
