@@ -660,7 +660,7 @@ RunEnd Division::Scan() {
     const auto finishFile = [&] {
         if (Options->PercentAtEnd)
             writer.AddCopy("%\r\n");
-        if (DryRun || Changes)
+        if (DryRun)
             writer.Flush(); // else the last bytes go with the commit
         if (Changes) {
             if (DryRun) {
@@ -671,8 +671,11 @@ RunEnd Division::Scan() {
                 // as its name was taken): its bytes must be written by then.
                 // A new name is only recorded, and the writer goes on.
                 const std::string key = NameKey(FileRelative);
-                if (Writer && !ReplacesOldFile && Changes->ReadsWritten(*FileFolder, FileLeaf, key))
-                    Writer->Finish();
+                if (Changes->ReadsWritten(*FileFolder, FileLeaf, key)) {
+                    writer.Flush();
+                    if (Writer && !ReplacesOldFile)
+                        Writer->Finish();
+                }
                 Changes->Written(*FileFolder, FileLeaf, key, FileRelative, *Output);
             }
         }
