@@ -47,9 +47,9 @@ struct Programs {
 
 // Whichever thread writes a file, it comes out whole under its name, and of
 // two files of one name the later one stays. With BusyAt 0 the writer counts
-// as busy while anything waits for it; as it is woken only once several
-// hand-overs wait, the second file always finds the first one waiting, and is
-// written here. With the largest BusyAt every file goes to the writer.
+// as busy while anything waits for it; as an idle writer is woken only once
+// several hand-overs wait, files soon find the one before them waiting, and
+// are written here. With the largest BusyAt every file goes to the writer.
 TEST(ProgramWriterTest, FilesComeOutWholeWhicheverThreadWritesThem) {
     const std::string input = "G01 X1.\r\nG01 Y2.\r\nM30\r\n";
     for (const size_t busyAt : {size_t{0}, SIZE_MAX}) {
@@ -86,9 +86,9 @@ TEST(ProgramWriterTest, FilesComeOutWholeWhicheverThreadWritesThem) {
 }
 
 // A file written here that cannot be written whole is never named, nor left
-// behind under a hidden name, while the file handed over before it is still
+// behind under a hidden name, while the files handed over before it are still
 // named. Run in a child process under a file-size limit.
-TEST(ProgramWriterTest, AFileThatFailsHereLeavesTheOneBeforeItNamed) {
+TEST(ProgramWriterTest, AFileThatFailsHereLeavesTheOnesBeforeItNamed) {
     TempFolder folder;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -96,20 +96,26 @@ TEST(ProgramWriterTest, AFileThatFailsHereLeavesTheOneBeforeItNamed) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        // Handed over, the second file would fail only later, on the
-        // writer's thread: failing at its commit, it failed here.
         int code = 11;
         {
             Programs programs(folder.Path);
             programs.Behind.BusyAt = 0;
-            programs.File->Begin(programs.Held, "O1");
-            programs.Writer.AddCopy("O1\r\nM30\r\n");
-            programs.Writer.Commit();
-            programs.File->Begin(programs.Held, "O2");
-            programs.Writer.AddCopy(std::string(2000, 'X'));
-            try {
+            const auto commit = [&](const std::string &name, const std::string &bytes) {
+                programs.File->Begin(programs.Held, name);
+                programs.Writer.AddCopy(bytes);
                 programs.Writer.Commit();
+            };
+            // Once the first file is done, the writer is idle, and stays so
+            // while fewer hand-overs wait than wake it: the second file
+            // waits for it when the third comes.
+            commit("O1", "O1\r\nM30\r\n");
+            programs.Behind.WaitFor(programs.Behind.Handed());
+            commit("O2", "O2\r\nM30\r\n");
+            try {
+                commit("O3", std::string(2000, 'X'));
             } catch (const FileError &) {
+                // Handed over, the file would fail only later, on the
+                // writer's thread: failing at its commit, it failed here.
                 code = 10;
             }
         } // the writer names what was handed over before it goes
@@ -119,7 +125,7 @@ TEST(ProgramWriterTest, AFileThatFailsHereLeavesTheOneBeforeItNamed) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 10);
-    EXPECT_EQ(FilesIn(folder.Path), (Files{{"O1", "O1\r\nM30\r\n"}}));
+    EXPECT_EQ(FilesIn(folder.Path), (Files{{"O1", "O1\r\nM30\r\n"}, {"O2", "O2\r\nM30\r\n"}}));
 }
 
 } // namespace
