@@ -33,7 +33,9 @@ struct WriteBatch {
 
 // The output files of a run, written, named and closed on a thread of its
 // own, in the order they are handed over, while the thread that hands them
-// over reads and scans the input. Each hand-over is numbered (Handed);
+// over reads and scans the input. (A file may also come written already, to
+// be named and closed only: ProgramWriter does that while the writer is
+// Busy.) Each hand-over is numbered (Handed);
 // WaitFor tells when the bytes of those up to a number are written, so that
 // the views among them may change.
 //
