@@ -660,8 +660,10 @@ RunEnd Division::Scan() {
     const auto finishFile = [&] {
         if (Options->PercentAtEnd)
             writer.AddCopy("%\r\n");
+        // A dry run's bytes go to the host now; a file's last bytes go with
+        // its commit, or before, when the report below reads the file back.
         if (DryRun)
-            writer.Flush(); // else the last bytes go with the commit
+            writer.Flush();
         if (Changes) {
             if (DryRun) {
                 Changes->EndDry();

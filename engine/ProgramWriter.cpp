@@ -240,23 +240,28 @@ std::unique_ptr<WriteBatch> ProgramWriter::TakeAdded() {
     return batch;
 }
 
-void ProgramWriter::Flush() {
-    if (!Pieces.empty()) {
-        if (DryRun) {
-            std::string bytes;
-            for (const iovec &piece : Pieces)
-                bytes.append(static_cast<const char *>(piece.iov_base), piece.iov_len);
-            DryRun(bytes);
-        } else if (Behind && !(WriteHere && *WriteHere)) {
-            Behind->Append(File(), TakeAdded());
-            HandedBytes = true;
-            return;
-        } else {
-            File().Append(Pieces.data(), static_cast<int>(Pieces.size()));
-        }
-    }
+void ProgramWriter::WriteAddedHere() {
+    File().Append(Pieces.data(), static_cast<int>(Pieces.size()));
     Pieces.clear();
     CopiesUsed = 0;
+}
+
+void ProgramWriter::Flush() {
+    if (Pieces.empty())
+        return;
+    if (DryRun) {
+        std::string bytes;
+        for (const iovec &piece : Pieces)
+            bytes.append(static_cast<const char *>(piece.iov_base), piece.iov_len);
+        DryRun(bytes);
+        Pieces.clear();
+        CopiesUsed = 0;
+    } else if (Behind && !(WriteHere && *WriteHere)) {
+        Behind->Append(File(), TakeAdded());
+        HandedBytes = true;
+    } else {
+        WriteAddedHere();
+    }
 }
 
 void ProgramWriter::Commit() {
@@ -272,9 +277,7 @@ void ProgramWriter::Commit() {
     std::unique_ptr<WriteBatch> last;
     if (!Pieces.empty()) {
         if (!HandedBytes && Behind->Busy()) {
-            File().Append(Pieces.data(), static_cast<int>(Pieces.size()));
-            Pieces.clear();
-            CopiesUsed = 0;
+            WriteAddedHere();
             ++WrittenHere;
         } else {
             last = TakeAdded();

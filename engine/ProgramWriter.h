@@ -165,6 +165,8 @@ public:
 private:
     void Add(const char *data, size_t length);
     void AddPiece(const char *data, size_t length);
+    // Writes what was added into the file now, leaving nothing added.
+    void WriteAddedHere();
     OutputFile &File() { return Owned ? **Owned : *Single; }
     // What was added, as a batch for the writer (which gives other storage
     // in its place), leaving nothing added.
