@@ -6,6 +6,8 @@
 #include <sched.h>
 #include <string>
 
+#include "engine/HelperThread.h"
+
 namespace segmora {
 namespace {
 
@@ -57,6 +59,7 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::Work() {
+    ActAsHelperThread();
     std::unique_lock<std::mutex> hold(Lock);
     for (;;) {
         while (Queue.empty() && !Stopping) {

@@ -21,6 +21,7 @@
 
 #include "engine/FileError.h"
 #include "engine/FolderPath.h"
+#include "engine/HelperThread.h"
 #include "engine/Text.h"
 #include "engine/Texts.h"
 
@@ -465,6 +466,7 @@ UnnamedFilePool::~UnnamedFilePool() {
 }
 
 void UnnamedFilePool::MakeAhead() {
+    ActAsHelperThread();
     std::unique_lock<std::mutex> hold(Lock);
     for (;;) {
         // After a failure nothing more is made until it has been taken.

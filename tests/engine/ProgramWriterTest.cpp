@@ -1,5 +1,7 @@
 #include "engine/ProgramWriter.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -7,10 +9,14 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <sched.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "FakeHost.h"
 #include "engine/FileError.h"
@@ -126,6 +132,45 @@ TEST(ProgramWriterTest, AFileThatFailsHereLeavesTheOnesBeforeItNamed) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 10);
     EXPECT_EQ(FilesIn(folder.Path), (Files{{"O1", "O1\r\nM30\r\n"}, {"O2", "O2\r\nM30\r\n"}}));
+}
+
+// The scheduling policy of each of this process's threads but the calling
+// one (the policy field of /proc/self/task/ID/stat).
+std::vector<int> OtherThreadsPolicies() {
+    std::vector<int> policies;
+    const std::string self = std::to_string(::gettid());
+    for (const auto &task : fs::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self)
+            continue;
+        std::string stat = ReadBytes(task.path() / "stat");
+        // The fields after the command's closing parenthesis, the state
+        // (field 3) first; the policy is field 41.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int k = 3; k <= 41 && fields >> field; ++k)
+            if (k == 41)
+                policies.push_back(std::stoi(field));
+    }
+    return policies;
+}
+
+// The writer's and the file maker's threads, which the scanning thread wakes
+// again and again, run at the batch policy, so that a wake-up never takes the
+// scanning thread's processor away at once; the scanning thread keeps its own.
+TEST(ProgramWriterTest, TheHelperThreadsGiveWayToTheScanningThread) {
+    TempFolder folder;
+    Programs programs(folder.Path);
+    for (int k = 0; k < 40; ++k) // enough files that the maker starts
+        ::close(programs.Pool.Take());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<int> policies = OtherThreadsPolicies();
+    while (std::count(policies.begin(), policies.end(), SCHED_BATCH) < 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        policies = OtherThreadsPolicies();
+    }
+    EXPECT_EQ(std::count(policies.begin(), policies.end(), SCHED_BATCH), 2);
+    EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
 }
 
 } // namespace
