@@ -79,37 +79,55 @@ ChangeTracker::~ChangeTracker() {
         ::close(OldFd);
 }
 
-void ChangeTracker::Record(const std::string &key, const std::string &relative, Change change) {
-    const auto [at, first] = ByKey.emplace(key, Entries.size());
-    if (first)
-        Entries.push_back({relative, change});
-    else
-        Entries[at->second] = {relative, change};
+size_t ChangeTracker::SlotOf(std::string_view key) const {
+    const size_t mask = Slots.size() - 1;
+    for (size_t k = std::hash<std::string_view>{}(key) & mask;; k = (k + 1) & mask)
+        if (Slots[k] == 0 || Entries[Slots[k] - 1].Key == key)
+            return k;
 }
 
-bool ChangeTracker::HoldsOldBytes(const std::string &key) const {
-    const auto seen = ByKey.find(key);
-    return seen == ByKey.end() || Entries[seen->second].Kind == Change::Same;
+size_t ChangeTracker::Find(std::string_view key) const {
+    if (Slots.empty())
+        return None;
+    const size_t slot = Slots[SlotOf(key)];
+    return slot == 0 ? None : slot - 1;
+}
+
+void ChangeTracker::Record(size_t at, const std::string &key, const std::string &relative,
+                           Change change) {
+    if (at != None) {
+        Entries[at].Relative = relative;
+        Entries[at].Kind = change;
+        return;
+    }
+    if ((Entries.size() + 1) * 2 > Slots.size()) {
+        Slots.assign(Slots.empty() ? 1024 : Slots.size() * 2, 0);
+        for (size_t k = 0; k < Entries.size(); ++k)
+            Slots[SlotOf(Entries[k].Key)] = k + 1;
+    }
+    Slots[SlotOf(key)] = Entries.size() + 1;
+    Entries.push_back({key, relative, change});
 }
 
 bool ChangeTracker::ReadsWritten(const HeldFolder &folder, const std::string &name,
                                  const std::string &key) const {
-    return HoldsOldBytes(key) && MayHaveBeen(folder, name);
+    return HoldsOldBytes(Find(key)) && MayHaveBeen(folder, name);
 }
 
 void ChangeTracker::Written(const HeldFolder &folder, const std::string &name,
                             const std::string &key, const std::string &relative,
                             const OutputFile &file) {
+    const size_t at = Find(key);
     // The name holds a file this run wrote with other bytes: it stays as
     // the earlier program left it.
-    if (!HoldsOldBytes(key)) {
-        Record(key, relative, Entries[ByKey.at(key)].Kind);
+    if (!HoldsOldBytes(at)) {
+        Record(at, key, relative, Entries[at].Kind);
         return;
     }
     std::uint64_t oldSize = 0;
     const int old = MayHaveBeen(folder, name) ? OpenOld(folder, name, oldSize) : -1;
     if (old < 0) {
-        Record(key, relative, Change::New);
+        Record(at, key, relative, Change::New);
         return;
     }
     Change change = Change::Changed;
@@ -122,7 +140,7 @@ void ChangeTracker::Written(const HeldFolder &folder, const std::string &name,
         }
     }
     ::close(old);
-    Record(key, relative, change);
+    Record(at, key, relative, change);
 }
 
 void ChangeTracker::BeginDry(const HeldFolder *folder, const std::string &name,
@@ -135,7 +153,7 @@ void ChangeTracker::BeginDry(const HeldFolder *folder, const std::string &name,
     Offset = 0;
     Agrees = true;
     OldSize = 0;
-    if (HoldsOldBytes(key))
+    if (HoldsOldBytes(Find(key)))
         OldFd = folder && MayHaveBeen(*folder, name) ? OpenOld(*folder, name, OldSize) : -1;
     const std::string pending = std::move(Pending);
     Pending.clear();
@@ -172,16 +190,16 @@ void ChangeTracker::EndDry() {
     if (!DryOpen)
         return;
     DryOpen = false;
+    const size_t at = Find(DryKey);
     Change change = Change::New;
-    if (const auto seen = ByKey.find(DryKey);
-        seen != ByKey.end() && Entries[seen->second].Kind != Change::Same)
-        change = Entries[seen->second].Kind;
+    if (!HoldsOldBytes(at))
+        change = Entries[at].Kind;
     else if (OldFd >= 0)
         change = Agrees && Offset == OldSize ? Change::Same : Change::Changed;
     if (OldFd >= 0)
         ::close(OldFd);
     OldFd = -1;
-    Record(DryKey, DryRelative, change);
+    Record(at, DryKey, DryRelative, change);
 }
 
 void ChangeTracker::Folder(const std::string &relative, const HeldFolder &folder, bool exactNames) {
@@ -238,7 +256,7 @@ std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string
             if (Lower(nameExtension) != wantedExtension)
                 continue;
             const std::string shown = relative.empty() ? name : relative + "/" + name;
-            if (ByKey.count(caseFolding ? Lower(shown) : shown) != 0)
+            if (Find(caseFolding ? Lower(shown) : shown) != None)
                 continue;
             struct stat st {};
             if (::fstatat(folder->Descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&

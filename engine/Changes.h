@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,17 +74,30 @@ public:
     ~ChangeTracker();
 
 private:
-    void Record(const std::string &key, const std::string &relative, Change change);
     struct Entry {
+        std::string Key;
         std::string Relative;
         Change Kind;
     };
-    std::vector<Entry> Entries;
-    std::unordered_map<std::string, size_t> ByKey;
-    // Whether the file of key's name still holds the bytes it had before
-    // the run: the run has not written it, or wrote the same bytes. A name
-    // written with other bytes holds no old bytes any more.
-    bool HoldsOldBytes(const std::string &key) const;
+    // The files written, each name once, in the order first written (a
+    // deque: an entry is never moved again once made).
+    std::deque<Entry> Entries;
+    // Entries by key: an open hash table of entry numbers plus one (0: an
+    // empty slot), at most half full, so that looking up a name costs about
+    // one visit to memory; a run writes a file and looks it up for each
+    // program.
+    std::vector<size_t> Slots;
+    static constexpr size_t None = static_cast<size_t>(-1);
+    // The slot that holds key, or the empty one where it would go.
+    size_t SlotOf(std::string_view key) const;
+    // The entry of key; None when the run has not written the name.
+    size_t Find(std::string_view key) const;
+    // Records the change of the file at key; at: its entry, from Find.
+    void Record(size_t at, const std::string &key, const std::string &relative, Change change);
+    // Whether the file of the entry's name still holds the bytes it had
+    // before the run: the run has not written it (None), or wrote the same
+    // bytes. A name written with other bytes holds no old bytes any more.
+    bool HoldsOldBytes(size_t at) const { return at == None || Entries[at].Kind == Change::Same; }
     // Whether a file of name may have been in folder before the run: false
     // only when the folder's names were read and it was not among them.
     bool MayHaveBeen(const HeldFolder &folder, const std::string &name) const;

@@ -1585,6 +1585,53 @@ TEST_F(DivisionTest, ChangesReportTellsNewChangedSameAndNotWritten) {
     EXPECT_TRUE(Run.ChangeLines.empty());
 }
 
+// A name written twice in one run is one line of the report, where it was
+// first written: its last program is compared with the file before the run
+// while that file still holds its old bytes, and a name the run made new or
+// changed stays so. Thousands of names are looked up as well as a few.
+TEST_F(DivisionTest, ChangesReportTellsANameWrittenTwiceOnce) {
+    const fs::path out = Folder.Path / "out";
+    struct Case {
+        const char *name;
+        std::string input;
+        std::vector<std::string> report; // the lines after the header
+    };
+    const std::string same = CrLf({"O1", "M30"}), other = CrLf({"O1", "M31"});
+    const std::string newName = CrLf({"O5", "M30"});
+    std::string many, manyAgain;
+    std::vector<std::string> manyReport;
+    for (int k = 1; k <= 3000; ++k) {
+        const std::string number = "O" + std::to_string(k + 100);
+        many += CrLf({number.c_str(), "M30"});
+        manyAgain += CrLf({number.c_str(), "M31"});
+        manyReport.push_back(ToCp932("新規 ") + number + ".NC");
+    }
+    manyReport.push_back(ToCp932("同一 O1.NC"));
+    const Case cases[] = {
+        {"the same bytes twice", same + same, {ToCp932("同一 O1.NC")}},
+        {"the same, then other bytes", same + other, {ToCp932("変更 O1.NC")}},
+        {"other bytes, then the same", other + same, {ToCp932("変更 O1.NC")}},
+        {"a new name twice", newName + same + newName,
+         {ToCp932("新規 O5.NC"), ToCp932("同一 O1.NC")}},
+        {"thousands of new names twice", many + same + manyAgain, manyReport},
+    };
+    for (const bool dryRun : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dryRun ? ", dry run" : ", run"));
+            fs::remove_all(out);
+            fs::create_directories(out);
+            WriteBytes(out / "O1.NC", same);
+            Run.DryRun = dryRun;
+            Run.CollectChanges = true;
+            ASSERT_EQ(RunOn(c.input), RunEnd::Completed);
+            std::vector<std::string> expected{ToCp932("----- 変更 -----")};
+            expected.insert(expected.end(), c.report.begin(), c.report.end());
+            expected.push_back(ToCp932("----- この分割にないファイル -----"));
+            EXPECT_EQ(Run.ChangeLines, expected);
+        }
+    }
+}
+
 // The files are written behind the scan when there is a processor for the
 // writer's thread, else as the scan goes: either way the files, the log, the
 // reports and the pauses are the same, with old files replaced, a folder, both
