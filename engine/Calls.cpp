@@ -204,12 +204,21 @@ void CallCollector::RecordCalls(std::string_view line) {
     });
 }
 
-CallReport CallCollector::Report() const {
+CallReport CallCollector::Report() const & {
+    return ReportOn(Programs);
+}
+
+CallReport CallCollector::Report() && {
+    return ReportOn(std::move(Programs));
+}
+
+CallReport CallCollector::ReportOn(std::vector<ProgramCalls> programs) {
     CallReport report;
-    report.Programs = Programs;
+    report.Programs = std::move(programs);
 
     std::unordered_set<std::uint32_t> present;
-    for (const ProgramCalls &program : Programs)
+    present.reserve(report.Programs.size());
+    for (const ProgramCalls &program : report.Programs)
         if (program.Number)
             present.insert(*program.Number);
 
@@ -219,6 +228,7 @@ CallReport CallCollector::Report() const {
         bool Several;
     };
     std::unordered_map<std::uint32_t, Callers> callers;
+    callers.reserve(report.Programs.size());
     for (std::size_t i = 0; i < report.Programs.size(); ++i) {
         for (CalledProgram &called : report.Programs[i].Calls) {
             called.Present = present.count(called.Program) != 0;

@@ -159,10 +159,13 @@ public:
 
     // The report on everything given so far. Whether a called program is
     // present is known only now, since it may come later in the input.
-    CallReport Report() const;
+    CallReport Report() const &;
+    // The same, the collector's programs moved into it rather than copied.
+    CallReport Report() &&;
 
 private:
     void RecordCalls(std::string_view line); // to the current program's calls
+    static CallReport ReportOn(std::vector<ProgramCalls> programs);
 
     std::vector<ProgramCalls> Programs;
     std::vector<CalledProgram> CallsBefore; // of the lines before the first program

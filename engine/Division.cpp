@@ -917,7 +917,7 @@ RunEnd Division::Scan() {
         return End(RunEnd::Stopped);
 
     if (calls)
-        CallLines = CallReportLines(calls->Report(), LogEncoding);
+        CallLines = CallReportLines(std::move(*calls).Report(), LogEncoding);
     if (Changes)
         ChangeLines = Changes->Lines(LogEncoding, inputExtension, CaseFolding);
     Input.Clear();
