@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 namespace segmora {
-namespace {
 
 bool IsAscii(std::string_view text) {
     for (unsigned char c : text)
@@ -13,6 +12,8 @@ bool IsAscii(std::string_view text) {
             return false;
     return true;
 }
+
+namespace {
 
 // One iconv descriptor per direction and thread, opened on first use.
 class Converter {

@@ -5,6 +5,9 @@
 
 namespace segmora {
 
+// Whether text is ASCII only, the same characters in CP932 and in UTF-8.
+bool IsAscii(std::string_view text);
+
 // UTF-8 to CP932. Characters that CP932 cannot hold become "?"; the count of
 // such characters is stored in *unmapped when given.
 std::string ToCp932(std::string_view utf8, int *unmapped = nullptr);

@@ -16,6 +16,10 @@ QString uiText(TextId id) {
 }
 
 QString fromCp932Bytes(std::string_view cp932) {
+    // Most lines a run logs and shows are ASCII only (a program number and
+    // a comment in letters): taken as they are, without a conversion.
+    if (IsAscii(cp932))
+        return QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()));
     const std::string utf8 = FromCp932(cp932);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
