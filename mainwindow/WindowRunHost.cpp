@@ -178,8 +178,14 @@ void WindowRunHost::flushDisplay() {
         pendingLog.clear();
     }
     if (pendingLine > 0) {
-        if (ui.progressBar)
+        if (ui.progressBar) {
+            // The bar would repaint itself at once, in a pass of its own
+            // with a round trip to the display; it is painted with the rest
+            // of the window when the events are served instead.
+            ui.progressBar->setUpdatesEnabled(false);
             ui.progressBar->setValue(pendingLine);
+            ui.progressBar->setUpdatesEnabled(true);
+        }
         ui.statusLabel->setText(uiText(StatusLineText(pendingLine)));
         pendingLine = 0;
     }
