@@ -277,6 +277,7 @@ void ResultViewer::handOff(std::vector<std::string> log, const QStringList &line
     }
     showPage(logDataView, logDataLines, whole, true);
     // A report of an earlier run never stands beside this log.
+    waitingReports.clear();
     showPage(callsView, callsLines, {}, true);
     showPage(changesView, changesLines, {}, true);
 
@@ -299,11 +300,22 @@ void ResultViewer::handOff(std::vector<std::string> log, const QStringList &line
 }
 
 void ResultViewer::showCalls(const std::vector<std::string> &lines, TextEncoding encoding) {
-    showPage(callsView, callsLines, PageLines::of(decodedLines(lines, encoding)), true);
+    showReport(callsView, lines, encoding);
 }
 
 void ResultViewer::showChanges(const std::vector<std::string> &lines, TextEncoding encoding) {
-    showPage(changesView, changesLines, PageLines::of(decodedLines(lines, encoding)), true);
+    showReport(changesView, lines, encoding);
+}
+
+void ResultViewer::showReport(QPlainTextEdit *view, const std::vector<std::string> &lines,
+                              TextEncoding encoding) {
+    waitingReports.remove(view);
+    if (view->parentWidget() == pages->currentWidget()) {
+        showPage(view, viewOf(view), PageLines::of(decodedLines(lines, encoding)), true);
+    } else {
+        showPage(view, viewOf(view), {}, true);
+        waitingReports.insert(view, {lines, encoding});
+    }
 }
 
 void ResultViewer::showPage(QPlainTextEdit *edit, PageView *view, const PageLines &lines,
@@ -383,9 +395,17 @@ void ResultViewer::setPageText(QPlainTextEdit *view, const QString &text) {
 }
 
 void ResultViewer::fillShownPage() {
-    for (QPlainTextEdit *view : {logDataView, callsView, changesView})
-        if (view->parentWidget() == pages->currentWidget() && waitingText.contains(view))
+    for (QPlainTextEdit *view : {logDataView, callsView, changesView}) {
+        if (view->parentWidget() != pages->currentWidget())
+            continue;
+        if (waitingReports.contains(view)) {
+            const WaitingReport report = waitingReports.take(view);
+            showPage(view, viewOf(view), PageLines::of(decodedLines(report.lines, report.encoding)),
+                     true);
+        }
+        if (waitingText.contains(view))
             view->setPlainText(waitingText.take(view));
+    }
 }
 
 std::shared_ptr<const std::vector<qsizetype>> ResultViewer::ascending() {

@@ -245,6 +245,16 @@ private:
     void setPageText(QPlainTextEdit *view, const QString &text);
     void fillShownPage();
     QHash<QPlainTextEdit *, QString> waitingText;
+    // A report for a page not on top: its lines as the run gave them,
+    // decoded only when the page is first shown, so that a run of many
+    // programs hands over its reports at no cost to the viewer's showing.
+    struct WaitingReport {
+        std::vector<std::string> lines;
+        TextEncoding encoding;
+    };
+    void showReport(QPlainTextEdit *view, const std::vector<std::string> &lines,
+                    TextEncoding encoding);
+    QHash<QPlainTextEdit *, WaitingReport> waitingReports;
     // What applyStoredGeometry last applied, and the stored values it came
     // from, so that what the user did not change is written back as read.
     Placement applied;

@@ -1103,6 +1103,21 @@ void ResultViewerTest::changesPage() {
     QCOMPARE(ResultViewer::pageLines(view->toPlainText()), report);
     f.View->handOff(RunLog({U("O2")}));
     QVERIFY(view->toPlainText().isEmpty());
+
+    // A report too long for an editor goes to the page's view of lines,
+    // also only once the page is shown.
+    QStringList longReport{U("----- 変更 -----")};
+    for (qsizetype k = 0; k <= ResultViewer::EditorLines; ++k)
+        longReport.append(U("新規 O") + QString::number(k) + U(".NC"));
+    pages->setCurrentWidget(f.Child<QWidget>("dividedDataPage"));
+    f.View->showChanges(CallLines(longReport, TextEncoding::Cp932), TextEncoding::Cp932);
+    auto *lines = f.Child<PageView>("changesLines");
+    QCOMPARE(lines->lineCount(), 0);
+    pages->setCurrentWidget(f.Child<QWidget>("changesPage"));
+    QCOMPARE(lines->lineCount(), longReport.size());
+    QCOMPARE(lines->lines().at(1), longReport.at(1));
+    QCOMPARE(lines->lines().at(longReport.size() - 1), longReport.last());
+    QVERIFY(view->isHidden());
 }
 
 void ResultViewerTest::handOffEmptiesCallsPage() {
