@@ -203,8 +203,10 @@ void ChangeTracker::EndDry() {
 }
 
 void ChangeTracker::Folder(const std::string &relative, const HeldFolder &folder, bool exactNames) {
-    if (!FolderAt.emplace(&folder, Folders.size()).second)
+    // Told before every file: a folder known already costs a look only.
+    if (FolderAt.contains(&folder))
         return;
+    FolderAt.emplace(&folder, Folders.size());
     KnownFolder &added = Folders.emplace_back();
     added.Relative = relative;
     added.Held = &folder;
