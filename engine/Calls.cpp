@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #include "engine/Texts.h"
@@ -205,11 +206,12 @@ void CallCollector::RecordCalls(std::string_view line) {
 }
 
 CallReport CallCollector::Report() const & {
-    return ReportOn(Programs);
+    return ReportOn({Programs.begin(), Programs.end()});
 }
 
 CallReport CallCollector::Report() && {
-    return ReportOn(std::move(Programs));
+    return ReportOn(
+        {std::make_move_iterator(Programs.begin()), std::make_move_iterator(Programs.end())});
 }
 
 CallReport CallCollector::ReportOn(std::vector<ProgramCalls> programs) {

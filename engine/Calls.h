@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -167,7 +168,8 @@ private:
     void RecordCalls(std::string_view line); // to the current program's calls
     static CallReport ReportOn(std::vector<ProgramCalls> programs);
 
-    std::vector<ProgramCalls> Programs;
+    // A deque: a program once added is never moved again as more come.
+    std::deque<ProgramCalls> Programs;
     std::vector<CalledProgram> CallsBefore; // of the lines before the first program
     // The numbers the current program has called, so that a program of many
     // lines calling the same program again and again is looked up, not
