@@ -79,18 +79,21 @@ ChangeTracker::~ChangeTracker() {
         ::close(OldFd);
 }
 
-size_t ChangeTracker::SlotOf(std::string_view key) const {
+size_t ChangeTracker::SlotOf(std::string_view key, std::uint64_t hash) const {
     const size_t mask = Slots.size() - 1;
-    for (size_t k = std::hash<std::string_view>{}(key) & mask;; k = (k + 1) & mask)
-        if (Slots[k] == 0 || Entries[Slots[k] - 1].Key == key)
+    const std::uint64_t tag = hash >> EntryBits;
+    for (size_t k = static_cast<size_t>(hash) & mask;; k = (k + 1) & mask) {
+        const std::uint64_t slot = Slots[k];
+        if (slot == 0 || ((slot >> EntryBits) == tag && Entries[(slot & EntryMask) - 1].Key == key))
             return k;
+    }
 }
 
 size_t ChangeTracker::Find(std::string_view key) const {
     if (Slots.empty())
         return None;
-    const size_t slot = Slots[SlotOf(key)];
-    return slot == 0 ? None : slot - 1;
+    const std::uint64_t slot = Slots[SlotOf(key, HashOf(key))];
+    return slot == 0 ? None : static_cast<size_t>((slot & EntryMask) - 1);
 }
 
 void ChangeTracker::Record(size_t at, const std::string &key, const std::string &relative,
@@ -102,10 +105,13 @@ void ChangeTracker::Record(size_t at, const std::string &key, const std::string 
     }
     if ((Entries.size() + 1) * 2 > Slots.size()) {
         Slots.assign(Slots.empty() ? 1024 : Slots.size() * 2, 0);
-        for (size_t k = 0; k < Entries.size(); ++k)
-            Slots[SlotOf(Entries[k].Key)] = k + 1;
+        for (size_t k = 0; k < Entries.size(); ++k) {
+            const std::uint64_t hash = HashOf(Entries[k].Key);
+            Slots[SlotOf(Entries[k].Key, hash)] = (hash >> EntryBits << EntryBits) | (k + 1);
+        }
     }
-    Slots[SlotOf(key)] = Entries.size() + 1;
+    const std::uint64_t hash = HashOf(key);
+    Slots[SlotOf(key, hash)] = (hash >> EntryBits << EntryBits) | (Entries.size() + 1);
     Entries.push_back({key, relative, change});
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,13 +84,16 @@ private:
     // deque: an entry is never moved again once made).
     std::deque<Entry> Entries;
     // Entries by key: an open hash table of entry numbers plus one (0: an
-    // empty slot), at most half full, so that looking up a name costs about
-    // one visit to memory; a run writes a file and looks it up for each
-    // program.
-    std::vector<size_t> Slots;
+    // empty slot) in the low 40 bits and the high 24 bits of the key's hash,
+    // at most half full, so that looking up a name seldom visits an entry
+    // but its own; a run writes a file and looks it up for each program.
+    std::vector<std::uint64_t> Slots;
+    static constexpr int EntryBits = 40;
+    static constexpr std::uint64_t EntryMask = (std::uint64_t{1} << EntryBits) - 1;
     static constexpr size_t None = static_cast<size_t>(-1);
-    // The slot that holds key, or the empty one where it would go.
-    size_t SlotOf(std::string_view key) const;
+    static std::uint64_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    // The slot that holds key (of the given hash), or the empty one where it would go.
+    size_t SlotOf(std::string_view key, std::uint64_t hash) const;
     // The entry of key; None when the run has not written the name.
     size_t Find(std::string_view key) const;
     // Records the change of the file at key; at: its entry, from Find.
