@@ -1611,7 +1611,8 @@ TEST_F(DivisionTest, ChangesReportTellsANameWrittenTwiceOnce) {
         {"the same bytes twice", same + same, {ToCp932("同一 O1.NC")}},
         {"the same, then other bytes", same + other, {ToCp932("変更 O1.NC")}},
         {"other bytes, then the same", other + same, {ToCp932("変更 O1.NC")}},
-        {"a new name twice", newName + same + newName,
+        {"a new name twice",
+         newName + same + newName,
          {ToCp932("新規 O5.NC"), ToCp932("同一 O1.NC")}},
         {"thousands of new names twice", many + same + manyAgain, manyReport},
     };
