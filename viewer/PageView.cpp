@@ -1,6 +1,7 @@
 #include "viewer/PageView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -56,6 +57,12 @@ PageView::PageView(QWidget *parent) : LinesView(parent) {
 void PageView::setLines(PageLines lines) {
     pageLines = std::move(lines);
     linesReplaced();
+}
+
+PageLines PageView::takeLines() {
+    PageLines taken = std::exchange(pageLines, PageLines{});
+    linesReplaced();
+    return taken;
 }
 
 void PageView::setEditable(bool on) {

@@ -53,6 +53,8 @@ public:
     explicit PageView(QWidget *parent = nullptr);
 
     void setLines(PageLines lines);
+    // Empties the view, handing back the lines it showed.
+    PageLines takeLines();
     const PageLines &lines() const { return pageLines; }
     void setEditable(bool editable);
 

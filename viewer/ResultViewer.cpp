@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -258,11 +261,35 @@ void ResultViewer::handOff(const std::vector<std::string> &log, TextEncoding enc
     handOff(log, decodedLines(log, encoding), encoding, nameText);
 }
 
+namespace {
+
+// What the viewer held of the run before, let go on a pooled thread: a log
+// of a million programs is a million strings to free one by one, which
+// would hold up the showing of the new one.
+struct Retired {
+    std::vector<std::string> log;
+    QStringList lines;
+    std::vector<PageLines> pages;
+    QHash<QString, std::string> bytes;
+};
+
+void LetGoInBackground(Retired retired) {
+    auto held = std::make_shared<Retired>(std::move(retired));
+    QThreadPool::globalInstance()->start([held]() mutable { *held = Retired{}; });
+}
+
+} // namespace
+
 void ResultViewer::handOff(std::vector<std::string> log, const QStringList &lines,
                            TextEncoding encoding, const QString &nameText) {
-    handedLog = std::move(log);
+    Retired retired{std::exchange(handedLog, std::move(log)),
+                    std::exchange(handedLines, {}),
+                    {},
+                    std::exchange(bytesByText, {})};
+    for (PageView *page : {dividedDataLines, logDataLines, callsLines, changesLines})
+        retired.pages.push_back(page->takeLines());
+    LetGoInBackground(std::move(retired));
     handedEncoding = encoding;
-    bytesByText.clear();
     bytesByTextMade = false;
     handedLines = lines;
     const PageLines whole = PageLines::of(handedLines);

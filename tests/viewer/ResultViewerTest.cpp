@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -222,6 +223,7 @@ private slots:
     void callsPage_data();
     void callsPage();
     void changesPage();
+    void handOffLetsGoOfTheRunBefore();
     void handOffEmptiesCallsPage();
     void printPageOnTop_data();
     void printPageOnTop();
@@ -1118,6 +1120,29 @@ void ResultViewerTest::changesPage() {
     QCOMPARE(lines->lines().at(1), longReport.at(1));
     QCOMPARE(lines->lines().at(longReport.size() - 1), longReport.last());
     QVERIFY(view->isHidden());
+}
+
+// A new hand-off keeps nothing of the run before: its lines are let go (on
+// a pooled thread, so that the new log is shown meanwhile).
+void ResultViewerTest::handOffLetsGoOfTheRunBefore() {
+    Fixture f;
+    QStringList entries;
+    for (int k = 0; k <= ResultViewer::EditorLines; ++k) // large: shown in the views of lines
+        entries.append(U("O") + QString::number(k));
+    const std::vector<std::string> log = RunLog(entries);
+    QStringList lines;
+    for (const std::string &line : log)
+        lines.append(QString::fromStdString(FromCp932(line)));
+    f.View->handOff(log, lines, TextEncoding::Cp932, QString());
+    f.View->showCalls(CallLines(SampleCalls, TextEncoding::Cp932), TextEncoding::Cp932);
+    QVERIFY(!lines.isDetached()); // the viewer holds them
+
+    f.View->handOff(RunLog({U("O2")}));
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(lines.isDetached());
+    QCOMPARE(f.Child<PageView>("dividedDataLines")->lineCount(), 0); // the small log's editor
+    QCOMPARE(ResultViewer::pageLines(f.Child<QPlainTextEdit>("dividedDataView")->toPlainText()),
+             (QStringList{U(texts::LogHeader), U("O2"), U(texts::LogCompleted)}));
 }
 
 void ResultViewerTest::handOffEmptiesCallsPage() {
