@@ -1138,8 +1138,10 @@ void ResultViewerTest::handOffLetsGoOfTheRunBefore() {
     QVERIFY(!lines.isDetached()); // the viewer holds them
 
     f.View->handOff(RunLog({U("O2")}));
+    // The pooled thread frees what the viewer held; the cancelled sort of
+    // the large log lets go of its share when its thread ends.
     QThreadPool::globalInstance()->waitForDone();
-    QVERIFY(lines.isDetached());
+    QTRY_VERIFY(lines.isDetached());
     QCOMPARE(f.Child<PageView>("dividedDataLines")->lineCount(), 0); // the small log's editor
     QCOMPARE(ResultViewer::pageLines(f.Child<QPlainTextEdit>("dividedDataView")->toPlainText()),
              (QStringList{U(texts::LogHeader), U("O2"), U(texts::LogCompleted)}));
