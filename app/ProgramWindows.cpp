@@ -46,8 +46,10 @@ ProgramWindows::ProgramWindows(std::string settingsPath, const QStringList &argu
         else
             taken = log;
         viewer.handOff(std::move(taken), lines, encoding);
-        viewer.showCalls(main.division().CallLines, encoding);
-        viewer.showChanges(main.division().ChangeLines, encoding);
+        // The reports go to the viewer as the log does: the run has no
+        // further use for them.
+        viewer.showCalls(std::move(main.division().CallLines), encoding);
+        viewer.showChanges(std::move(main.division().ChangeLines), encoding);
         viewer.exec();
     };
     // The file-types dialog edits the main window's user-type settings; the

@@ -40,10 +40,11 @@ struct MainWindowPlugins {
                                          const QString &folder)>
         folderDialog;
     // The hand-off of a completed run: fill the viewer with the log (lines
-    // in encoding, the input's; the call report is division().CallLines)
-    // and show it modally. lines are the log's lines as text, the list the
-    // window's log view holds (shared, not copied: a run of a million
-    // programs hands them over at no cost). Empty: no viewer is shown.
+    // in encoding, the input's; the reports are division().CallLines and
+    // ChangeLines, which the hand-off may move away) and show it modally.
+    // lines are the log's lines as text, the list the window's log view
+    // holds (shared, not copied: a run of a million programs hands them
+    // over at no cost). Empty: no viewer is shown.
     std::function<void(const std::vector<std::string> &log, const QStringList &lines,
                        TextEncoding encoding)>
         resultViewer;

@@ -326,22 +326,22 @@ void ResultViewer::handOff(std::vector<std::string> log, const QStringList &line
     nameLabel->setToolTip(QString());
 }
 
-void ResultViewer::showCalls(const std::vector<std::string> &lines, TextEncoding encoding) {
-    showReport(callsView, lines, encoding);
+void ResultViewer::showCalls(std::vector<std::string> lines, TextEncoding encoding) {
+    showReport(callsView, std::move(lines), encoding);
 }
 
-void ResultViewer::showChanges(const std::vector<std::string> &lines, TextEncoding encoding) {
-    showReport(changesView, lines, encoding);
+void ResultViewer::showChanges(std::vector<std::string> lines, TextEncoding encoding) {
+    showReport(changesView, std::move(lines), encoding);
 }
 
-void ResultViewer::showReport(QPlainTextEdit *view, const std::vector<std::string> &lines,
+void ResultViewer::showReport(QPlainTextEdit *view, std::vector<std::string> lines,
                               TextEncoding encoding) {
     waitingReports.remove(view);
     if (view->parentWidget() == pages->currentWidget()) {
         showPage(view, viewOf(view), PageLines::of(decodedLines(lines, encoding)), true);
     } else {
         showPage(view, viewOf(view), {}, true);
-        waitingReports.insert(view, {lines, encoding});
+        waitingReports.insert(view, {std::move(lines), encoding});
     }
 }
 

@@ -96,10 +96,10 @@ public:
     // onto the third page; no lines is no report (the run did not end
     // normally), and the page shows nothing. Called after handOff, which
     // empties the page.
-    void showCalls(const std::vector<std::string> &lines, TextEncoding encoding);
+    void showCalls(std::vector<std::string> lines, TextEncoding encoding);
     // The run's changes report (lines in encoding) onto the fourth page, as
     // showCalls does for the calls.
-    void showChanges(const std::vector<std::string> &lines, TextEncoding encoding);
+    void showChanges(std::vector<std::string> lines, TextEncoding encoding);
 
     // The lines of a page's text; a final line break ends the last line.
     static QStringList pageLines(const QString &text);
@@ -252,8 +252,7 @@ private:
         std::vector<std::string> lines;
         TextEncoding encoding;
     };
-    void showReport(QPlainTextEdit *view, const std::vector<std::string> &lines,
-                    TextEncoding encoding);
+    void showReport(QPlainTextEdit *view, std::vector<std::string> lines, TextEncoding encoding);
     QHash<QPlainTextEdit *, WaitingReport> waitingReports;
     // What applyStoredGeometry last applied, and the stored values it came
     // from, so that what the user did not change is written back as read.
