@@ -4,7 +4,9 @@
 #   - divides the main file (BENCH_MB, 100 MB of about 12,000 programs) from
 #     the window RUNS times, each run followed by segmora-split on the same
 #     file: the time from the click on Start to the viewer's first paint
-#     against segmora-split's wall time (the best of each counts);
+#     against segmora-split's wall time (the best of each counts); then
+#     segmora-split --calls --changes, which also makes the two reports the
+#     window makes on every run (shown beside the target, not a target);
 #   - divides a file of one drip-feed program (BENCH_LARGE_MB, 1000 MB) from
 #     the window once, with a 10 ms timer noting the longest the window went
 #     without answering, and the window's peak memory;
@@ -75,6 +77,7 @@ window divide "$WORK/main.nc" "$WORK" "$SPLIT" "$RUNS" | tee "$WORK/window.txt" 
     die "window_bench failed"
 best_window=$(awk '$1 == "window" && $2 > 0 { if (b == "" || $2 < b) b = $2 } END { print b }' "$WORK/window.txt")
 best_cli=$(awk '$1 == "window" && $4 > 0 { if (b == "" || $4 < b) b = $4 } END { print b }' "$WORK/window.txt")
+best_reports=$(awk '$1 == "window" && $14 > 0 { if (b == "" || $14 < b) b = $14 } END { print b }' "$WORK/window.txt")
 failed_runs=$(awk '$1 == "window" && ($2 < 0 || $4 < 0)' "$WORK/window.txt" | wc -l)
 main_stall=$(awk '$1 == "window" { if ($6 > b) b = $6 } END { print b + 0 }' "$WORK/window.txt")
 rm -f "$WORK/main.nc"
@@ -115,6 +118,10 @@ if [ -n "$best_window" ] && [ -n "$best_cli" ] && [ "$failed_runs" = 0 ]; then
     ratio=$(calc "$best_window / $best_cli")
     target "main: window / segmora-split (target <= 1.30)" "$(printf '%.2f x' "$ratio")" \
         "$(calc "$ratio <= 1.3")"
+    if [ -n "$best_reports" ]; then
+        printf '   main: segmora-split --calls --changes %.1f ms, the window %.2f x that\n' \
+            "$best_reports" "$(calc "$best_window / $best_reports")"
+    fi
     target "main: longest wait of the event loop (target <= 100 ms)" \
         "$(printf '%.1f ms' "$main_stall")" "$(calc "$main_stall <= 100")"
 else

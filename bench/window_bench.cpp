@@ -6,8 +6,10 @@
 // fires: the longest wait is the longest the window went without answering.
 //
 //   window_bench divide INPUT WORK_FOLDER SEGMORA_SPLIT RUNS
-//       prints per run "window MS cli MS stall MS", then "rss KB" (the peak
-//       resident memory of this process)
+//       prints per run "window MS cli MS stall MS", the window's time in its
+//       parts and "reports MS" (segmora-split with --calls --changes, the
+//       reports the window makes), then "rss KB" (the peak resident memory
+//       of this process)
 //   window_bench view INPUT WORK_FOLDER
 //       loads INPUT into the window's input view as a run does, paints it,
 //       then goes to its end (Ctrl+End) and paints that; prints "open MS",
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -93,15 +96,25 @@ void FreshFolder(const QString &work, const QString &path) {
 }
 
 // The wall time of segmora-split dividing input into folder, in ms; -1 when
-// it failed.
-double RunSplit(const char *split, const QString &input, const QString &work) {
+// it failed. withReports: it also makes the calls and changes reports, as the
+// window does (printed to /dev/null).
+double RunSplit(const char *split, const QString &input, const QString &work,
+                bool withReports = false) {
     const QString folder = work + QStringLiteral("/out-cli");
     FreshFolder(work, folder);
     const std::string in = toNative(input), out = toNative(folder);
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        execl(split, split, "--quiet", in.c_str(), out.c_str(), static_cast<char *>(nullptr));
+        if (withReports) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null < 0 || dup2(null, STDOUT_FILENO) < 0)
+                _exit(127);
+            execl(split, split, "--quiet", "--calls", "--changes", in.c_str(), out.c_str(),
+                  static_cast<char *>(nullptr));
+        } else {
+            execl(split, split, "--quiet", in.c_str(), out.c_str(), static_cast<char *>(nullptr));
+        }
         _exit(127);
     }
     int status = 0;
@@ -213,15 +226,16 @@ int Divide(const QString &input, const QString &work, const char *split, int run
                 ? std::chrono::duration<double, std::milli>(shown.At - start).count()
                 : -1;
         const double cliMs = RunSplit(split, input, work);
+        const double reportsMs = RunSplit(split, input, work, true);
         const auto ms = [](Clock::time_point from, Clock::time_point to) {
             return std::chrono::duration<double, std::milli>(to - from).count();
         };
         // The window's time in its parts: the run, the hand-off to the
         // viewer up to its showing, the viewer's showing up to its first
         // paint.
-        std::printf("window %.1f cli %.1f stall %.1f run %.1f lists %.1f shown %.1f\n", windowMs,
-                    cliMs, stall, ms(start, runEnded), ms(runEnded, shown.ShownAt),
-                    ms(shown.ShownAt, shown.At));
+        std::printf("window %.1f cli %.1f stall %.1f run %.1f lists %.1f shown %.1f reports %.1f\n",
+                    windowMs, cliMs, stall, ms(start, runEnded), ms(runEnded, shown.ShownAt),
+                    ms(shown.ShownAt, shown.At), reportsMs);
         std::fflush(stdout);
     }
     QDir(folder).removeRecursively();
