@@ -8,8 +8,12 @@
 #     segmora-split --calls --changes, which also makes the two reports the
 #     window makes on every run (shown beside the target, not a target);
 #   - divides a file of one drip-feed program (BENCH_LARGE_MB, 1000 MB) from
-#     the window once, with a 10 ms timer noting the longest the window went
-#     without answering, and the window's peak memory;
+#     the window 3 times in turn with segmora-split, as the main file, with a
+#     10 ms timer noting the longest the window went without answering, and
+#     the window's peak memory. The first 1 GB written after the machine sat
+#     idle for a few seconds takes up to twice as long, whichever program
+#     writes it (on this virtual machine the memory freed is given back to the
+#     host meanwhile), and the window's run comes first: the best of 3 counts;
 #   - loads that file into the input view as a run does, draws it, goes to
 #     its end with Ctrl+End and draws that;
 #   - hands the log of a run of BENCH_VIEWER_PROGRAMS programs (1,000,000)
@@ -86,12 +90,13 @@ if [ "$LARGE_MB" != 0 ]; then
     echo "== generating single: $LARGE_MB MB, one program"
     "$GEN" --single "$WORK/single.nc" "$LARGE_MB" || die "the generator failed"
     large_bytes=$(stat -c %s "$WORK/single.nc")
-    echo "== single: one run from the window"
-    window divide "$WORK/single.nc" "$WORK" "$SPLIT" 1 | tee "$WORK/window.txt" ||
+    echo "== single: the window and segmora-split in turn, 3 runs"
+    window divide "$WORK/single.nc" "$WORK" "$SPLIT" 3 | tee "$WORK/window.txt" ||
         die "window_bench failed"
-    large_window=$(awk '$1 == "window" { print $2 }' "$WORK/window.txt")
-    large_cli=$(awk '$1 == "window" { print $4 }' "$WORK/window.txt")
-    large_stall=$(awk '$1 == "window" { print $6 }' "$WORK/window.txt")
+    large_window=$(awk '$1 == "window" && $2 > 0 { if (b == "" || $2 < b) b = $2 } END { print b }' "$WORK/window.txt")
+    large_cli=$(awk '$1 == "window" && $4 > 0 { if (b == "" || $4 < b) b = $4 } END { print b }' "$WORK/window.txt")
+    large_failed=$(awk '$1 == "window" && ($2 < 0 || $4 < 0)' "$WORK/window.txt" | wc -l)
+    large_stall=$(awk '$1 == "window" { if ($6 > b) b = $6 } END { print b + 0 }' "$WORK/window.txt")
     large_rss=$(awk '$1 == "rss" { print $2 }' "$WORK/window.txt")
     echo "== single: opened in the input view"
     window view "$WORK/single.nc" "$WORK" | tee "$WORK/window.txt" || die "window_bench failed"
@@ -128,8 +133,15 @@ else
     target "main: window / segmora-split (target <= 1.30)" "failed" 0
 fi
 if [ "$LARGE_MB" != 0 ]; then
-    printf '   single: window %.1f ms (click to viewer), segmora-split %.1f ms\n' \
-        "$large_window" "$large_cli"
+    if [ -n "$large_window" ] && [ -n "$large_cli" ] && [ "$large_failed" = 0 ]; then
+        printf '   single: window %.1f ms (click to viewer), segmora-split %.1f ms\n' \
+            "$large_window" "$large_cli"
+        large_ratio=$(calc "$large_window / $large_cli")
+        target "single: window / segmora-split (target <= 1.30)" \
+            "$(printf '%.2f x' "$large_ratio")" "$(calc "$large_ratio <= 1.3")"
+    else
+        target "single: window / segmora-split (target <= 1.30)" "failed" 0
+    fi
     target "single: longest wait of the event loop (target <= 100 ms)" \
         "$(printf '%.1f ms' "$large_stall")" "$(calc "$large_stall > 0 && $large_stall <= 100")"
     limit_kb=$((large_bytes / 1024 + 64 * 1024))
