@@ -254,23 +254,33 @@ std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string
         const std::string &relative = known.Relative;
         const HeldFolder *folder = known.Held;
         std::vector<std::string> names;
-        for (const std::string &name : NamesIn(*folder)) {
-            if (name.empty() || name.front() == '.' || name == texts::ListLogName ||
-                name == texts::CallsLogName || name == texts::ChangesLogName)
-                continue;
-            const size_t dot = name.rfind('.');
+        const auto notWritten = [&](std::string_view leaf) {
+            if (leaf.empty() || leaf.front() == '.' || leaf == texts::ListLogName ||
+                leaf == texts::CallsLogName || leaf == texts::ChangesLogName)
+                return;
+            const size_t dot = leaf.rfind('.');
             const std::string_view nameExtension =
-                dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot);
+                dot == std::string_view::npos ? std::string_view() : leaf.substr(dot);
             if (Lower(nameExtension) != wantedExtension)
-                continue;
+                return;
+            const std::string name(leaf);
             const std::string shown = relative.empty() ? name : relative + "/" + name;
             if (Find(caseFolding ? Lower(shown) : shown) != None)
-                continue;
+                return;
             struct stat st {};
             if (::fstatat(folder->Descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(st.st_mode))
                 names.push_back(shown);
-        }
+        };
+        // A file the run did not write was there before it: where the
+        // folder's names were read then, only those are looked at, and the
+        // files the run made cost nothing here. Elsewhere the folder is read
+        // now.
+        if (known.Listed)
+            known.Before.ForEach(notWritten);
+        else
+            for (const std::string &name : NamesIn(*folder))
+                notWritten(name);
         std::sort(names.begin(), names.end());
         for (const std::string &name : names)
             lines.push_back(inEncoding(name));

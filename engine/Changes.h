@@ -67,7 +67,9 @@ public:
     // first, then changed, then the same, each in the order written; then
     // "----- この分割にないファイル -----" and the program files (extension, in
     // any letter case; List.log, Calls.log, Changes.log and hidden files
-    // left out) in the folders written to that the run did not write.
+    // left out) in the folders written to that the run did not write: of a
+    // folder whose names were read when it was told, those of its files
+    // that were there then.
     // caseFolding: the keys were made with letter case folded.
     std::vector<std::string> Lines(TextEncoding encoding, std::string_view extension,
                                    bool caseFolding) const;

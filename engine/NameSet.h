@@ -24,6 +24,14 @@ public:
     std::string_view Add(std::string_view name);
     bool Contains(std::string_view name) const;
     size_t Size() const { return Count; }
+    // Calls visit(name) for every name, in the order added.
+    template <class Visit> void ForEach(Visit &&visit) const {
+        for (size_t at = 0; at < Names.size();) {
+            const size_t end = Names.find('\0', at);
+            visit(std::string_view(Names).substr(at, end - at));
+            at = end + 1;
+        }
+    }
 
 private:
     std::uint64_t HashOf(std::string_view name) const;
