@@ -218,30 +218,33 @@ CallReport CallCollector::ReportOn(std::vector<ProgramCalls> programs) {
     CallReport report;
     report.Programs = std::move(programs);
 
-    std::unordered_set<std::uint32_t> present;
-    present.reserve(report.Programs.size());
-    for (const ProgramCalls &program : report.Programs)
-        if (program.Number)
-            present.insert(*program.Number);
-
-    // Who calls each number: the first caller, and whether there are others.
+    // Who calls each number: the first caller, whether there are others, and
+    // whether a divided program has the number. Only numbers called are
+    // kept, which are seldom many, however many programs the run divided.
     struct Callers {
         std::size_t First;
         bool Several;
+        bool Present;
     };
     std::unordered_map<std::uint32_t, Callers> callers;
-    callers.reserve(report.Programs.size());
     for (std::size_t i = 0; i < report.Programs.size(); ++i) {
-        for (CalledProgram &called : report.Programs[i].Calls) {
-            called.Present = present.count(called.Program) != 0;
-            const auto [at, first] = callers.try_emplace(called.Program, Callers{i, false});
+        for (const CalledProgram &called : report.Programs[i].Calls) {
+            const auto [at, first] = callers.try_emplace(called.Program, Callers{i, false, false});
             if (!first && at->second.First != i)
                 at->second.Several = true;
         }
     }
+    const auto callersOf = [&](const std::optional<std::uint32_t> &number) {
+        return number && !callers.empty() ? callers.find(*number) : callers.end();
+    };
+    for (const ProgramCalls &program : report.Programs)
+        if (const auto at = callersOf(program.Number); at != callers.end())
+            at->second.Present = true;
+    for (ProgramCalls &program : report.Programs)
+        for (CalledProgram &called : program.Calls)
+            called.Present = callers.at(called.Program).Present;
     for (std::size_t i = 0; i < report.Programs.size(); ++i) {
-        const auto &number = report.Programs[i].Number;
-        const auto at = number ? callers.find(*number) : callers.end();
+        const auto at = callersOf(report.Programs[i].Number);
         if (at == callers.end() || (!at->second.Several && at->second.First == i))
             report.Uncalled.push_back(i);
     }

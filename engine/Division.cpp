@@ -918,6 +918,7 @@ RunEnd Division::Scan() {
 
     if (calls)
         CallLines = CallReportLines(std::move(*calls).Report(), LogEncoding);
+    Host.Pump(); // each report of a run of many programs takes a while
     if (Changes)
         ChangeLines = Changes->Lines(LogEncoding, inputExtension, CaseFolding);
     Input.Clear();
