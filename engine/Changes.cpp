@@ -7,6 +7,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "engine/Cp932.h"
 #include "engine/Texts.h"
@@ -82,7 +83,7 @@ ChangeTracker::~ChangeTracker() {
 size_t ChangeTracker::SlotOf(std::string_view key, std::uint64_t hash) const {
     const size_t mask = Slots.size() - 1;
     const std::uint64_t tag = hash >> EntryBits;
-    for (size_t k = static_cast<size_t>(hash) & mask;; k = (k + 1) & mask) {
+    for (size_t k = static_cast<size_t>(hash >> (64 - SlotBits));; k = (k + 1) & mask) {
         const std::uint64_t slot = Slots[k];
         if (slot == 0 || ((slot >> EntryBits) == tag && Entries[(slot & EntryMask) - 1].Key == key))
             return k;
@@ -104,10 +105,23 @@ void ChangeTracker::Record(size_t at, const std::string &key, const std::string 
         return;
     }
     if ((Entries.size() + 1) * 2 > Slots.size()) {
-        Slots.assign(Slots.empty() ? 1024 : Slots.size() * 2, 0);
-        for (size_t k = 0; k < Entries.size(); ++k) {
-            const std::uint64_t hash = HashOf(Entries[k].Key);
-            Slots[SlotOf(Entries[k].Key, hash)] = (hash >> EntryBits << EntryBits) | (k + 1);
+        // The table grows from the slots alone (a slot's first place is its
+        // tag's high bits), up to 2^24 slots; the keys are read again only
+        // beyond.
+        const std::vector<std::uint64_t> old = std::exchange(Slots, {});
+        SlotBits = old.empty() ? 10 : SlotBits + 1;
+        Slots.assign(size_t{1} << SlotBits, 0);
+        const size_t mask = Slots.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            size_t k = SlotBits <= TagBits
+                           ? static_cast<size_t>((slot >> EntryBits) >> (TagBits - SlotBits))
+                           : static_cast<size_t>(HashOf(Entries[(slot & EntryMask) - 1].Key) >>
+                                                 (64 - SlotBits));
+            while (Slots[k] != 0)
+                k = (k + 1) & mask;
+            Slots[k] = slot;
         }
     }
     const std::uint64_t hash = HashOf(key);

@@ -90,7 +90,9 @@ private:
     // at most half full, so that looking up a name seldom visits an entry
     // but its own; a run writes a file and looks it up for each program.
     std::vector<std::uint64_t> Slots;
+    int SlotBits = 0; // Slots holds 2^SlotBits; the first slot of a key is its hash's high bits
     static constexpr int EntryBits = 40;
+    static constexpr int TagBits = 64 - EntryBits;
     static constexpr std::uint64_t EntryMask = (std::uint64_t{1} << EntryBits) - 1;
     static constexpr size_t None = static_cast<size_t>(-1);
     static std::uint64_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }

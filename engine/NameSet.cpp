@@ -7,8 +7,11 @@ namespace {
 
 // A slot: the place of a name in the block, plus one, in the low 40 bits
 // (a terabyte of names), and the high 24 bits of its hash, which spare most
-// comparisons of names that merely share a slot.
+// comparisons of names that merely share a slot. A name's first slot to try
+// is given by the high bits of its hash as well, so that the table grows
+// without reading a name again, up to 2^24 slots.
 constexpr int PlaceBits = 40;
+constexpr int TagBits = 64 - PlaceBits;
 constexpr std::uint64_t PlaceMask = (std::uint64_t{1} << PlaceBits) - 1;
 
 char Folded(char c) {
@@ -21,6 +24,7 @@ void NameSet::Clear(bool foldCase) {
     FoldCase = foldCase;
     Names = std::string();
     Slots = std::vector<std::uint64_t>();
+    SlotBits = 0;
     Count = 0;
 }
 
@@ -52,7 +56,7 @@ std::string_view NameSet::At(std::uint64_t slot) const {
 size_t NameSet::Find(std::string_view name, std::uint64_t hash) const {
     const size_t mask = Slots.size() - 1;
     const std::uint64_t tag = hash >> PlaceBits;
-    for (size_t k = static_cast<size_t>(hash) & mask;; k = (k + 1) & mask) {
+    for (size_t k = static_cast<size_t>(hash >> (64 - SlotBits));; k = (k + 1) & mask) {
         const std::uint64_t slot = Slots[k];
         if (slot == 0 || ((slot >> PlaceBits) == tag && Equal(At(slot), name)))
             return k;
@@ -61,12 +65,15 @@ size_t NameSet::Find(std::string_view name, std::uint64_t hash) const {
 
 void NameSet::Grow() {
     std::vector<std::uint64_t> old = std::move(Slots);
-    Slots.assign(old.empty() ? 64 : old.size() * 2, 0);
+    SlotBits = old.empty() ? 6 : SlotBits + 1;
+    Slots.assign(size_t{1} << SlotBits, 0);
     const size_t mask = Slots.size() - 1;
     for (const std::uint64_t slot : old) {
         if (slot == 0)
             continue;
-        size_t k = static_cast<size_t>(HashOf(At(slot))) & mask;
+        size_t k = SlotBits <= TagBits
+                       ? static_cast<size_t>((slot >> PlaceBits) >> (TagBits - SlotBits))
+                       : static_cast<size_t>(HashOf(At(slot)) >> (64 - SlotBits));
         while (Slots[k] != 0)
             k = (k + 1) & mask;
         Slots[k] = slot;

@@ -44,6 +44,7 @@ private:
     bool FoldCase = false;
     std::string Names;                // each name followed by a NUL byte
     std::vector<std::uint64_t> Slots; // 0: empty; else hash tag and place + 1
+    int SlotBits = 0;                 // Slots holds 2^SlotBits
     size_t Count = 0;
 };
 
