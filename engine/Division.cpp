@@ -916,11 +916,14 @@ RunEnd Division::Scan() {
     if (StopRequested)
         return End(RunEnd::Stopped);
 
-    if (calls)
-        CallLines = CallReportLines(std::move(*calls).Report(), LogEncoding);
-    Host.Pump(); // each report of a run of many programs takes a while
-    if (Changes)
-        ChangeLines = Changes->Lines(LogEncoding, inputExtension, CaseFolding);
+    // The reports of a run of a million programs take a good part of a
+    // second, which the window spends answering.
+    Host.RunAside([&] {
+        if (calls)
+            CallLines = CallReportLines(std::move(*calls).Report(), LogEncoding);
+        if (Changes)
+            ChangeLines = Changes->Lines(LogEncoding, inputExtension, CaseFolding);
+    });
     Input.Clear();
     Host.InputChanged();
     Host.RunStateChanged(RunState::Completed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,11 @@ public:
     // Blocks for the given milliseconds without pumping (the pause after a
     // written file; only called when the options ask for one).
     virtual void Pause(int milliseconds) = 0;
+    // Runs work to its end and passes on what it throws. work touches
+    // nothing of the host's: a host with a window to keep answering runs it
+    // on a thread of its own and serves the window meanwhile. By default it
+    // runs here.
+    virtual void RunAside(const std::function<void()> &work) { work(); }
 
     // Progress display: the bar runs from 0 to maximum.
     virtual void SetProgressMaximum(int maximum) { (void)maximum; }

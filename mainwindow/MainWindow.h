@@ -71,9 +71,11 @@ public:
     // unless replaced (tests).
     std::function<void(const QString &text)> consoleReport;
 
-    // Test seams of the run's host (WindowRunHost::pumpIntervalMs, onLine).
+    // Test seams of the run's host (WindowRunHost::pumpIntervalMs, onLine),
+    // and the host.
     int &pumpIntervalMs = runHost.pumpIntervalMs;
     std::function<void(int line)> &onLine = runHost.onLine;
+    RunHost &host = runHost;
 
 protected:
     void showEvent(QShowEvent *event) override;

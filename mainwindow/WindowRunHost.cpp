@@ -1,6 +1,9 @@
 #include "mainwindow/WindowRunHost.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -202,6 +205,36 @@ void WindowRunHost::Pause(int milliseconds) {
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
     pauseLoop = nullptr;
+}
+
+void WindowRunHost::RunAside(const std::function<void()> &work) {
+    flushDisplay();
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread aside([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    // The window answers as during the run; the work is looked in on every
+    // few milliseconds, as its thread has no way into the event loop's wait.
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done)
+            loop.quit();
+    });
+    look.start();
+    if (!done)
+        loop.exec();
+    aside.join();
+    pumpTimer.start();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void WindowRunHost::SetProgressMaximum(int maximum) {

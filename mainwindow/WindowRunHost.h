@@ -88,6 +88,7 @@ public:
     void Tell(const std::string &text, const std::string &caption) override;
     void Pump() override;
     void Pause(int milliseconds) override;
+    void RunAside(const std::function<void()> &work) override;
     void SetProgressMaximum(int maximum) override;
     void SetProgressPosition(int position) override;
     void SetStatusText(const std::string &text) override;

@@ -1,11 +1,15 @@
 #include "mainwindow/MainWindow.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdexcept>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -1157,6 +1161,24 @@ private slots:
         QTest::addColumn<int>("pauseSeconds");
         QTest::newRow("1 s") << 1;
         QTest::newRow("30 s") << 30;
+    }
+
+    // Work the run does aside (the reports of a large run) goes on while the
+    // window answers: here the work waits for an event the window serves.
+    // What the work throws comes through.
+    void workAsideKeepsTheWindowAnswering() {
+        auto window = makeWindow();
+        std::atomic<bool> served{false};
+        QTimer::singleShot(0, window.get(), [&] { served = true; });
+        bool sawServed = false;
+        window->host.RunAside([&] {
+            for (int k = 0; k < 500 && !served; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sawServed = served;
+        });
+        QVERIFY(sawServed);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 window->host.RunAside([] { throw std::runtime_error("aside"); }));
     }
 
     void largeInputInViewDuringThePause() {
