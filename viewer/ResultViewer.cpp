@@ -341,7 +341,9 @@ void ResultViewer::showReport(QPlainTextEdit *view, std::vector<std::string> lin
         showPage(view, viewOf(view), PageLines::of(decodedLines(lines, encoding)), true);
     } else {
         showPage(view, viewOf(view), {}, true);
-        waitingReports.insert(view, {std::move(lines), encoding});
+        // Moved in: QHash::insert would copy the lines, a report of a million
+        // programs two million strings.
+        waitingReports.emplace(view, WaitingReport{std::move(lines), encoding});
     }
 }
 
