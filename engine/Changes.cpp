@@ -7,7 +7,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 #include "engine/Cp932.h"
 #include "engine/Texts.h"
@@ -81,20 +80,14 @@ ChangeTracker::~ChangeTracker() {
 }
 
 size_t ChangeTracker::SlotOf(std::string_view key, std::uint64_t hash) const {
-    const size_t mask = Slots.size() - 1;
-    const std::uint64_t tag = hash >> EntryBits;
-    for (size_t k = static_cast<size_t>(hash >> (64 - SlotBits));; k = (k + 1) & mask) {
-        const std::uint64_t slot = Slots[k];
-        if (slot == 0 || ((slot >> EntryBits) == tag && Entries[(slot & EntryMask) - 1].Key == key))
-            return k;
-    }
+    return Slots.Find(hash, [&](size_t at) { return Entries[at].Key == key; });
 }
 
 size_t ChangeTracker::Find(std::string_view key) const {
-    if (Slots.empty())
+    if (Slots.Empty())
         return None;
     const std::uint64_t slot = Slots[SlotOf(key, HashOf(key))];
-    return slot == 0 ? None : static_cast<size_t>((slot & EntryMask) - 1);
+    return slot == 0 ? None : HashSlots::PlaceOf(slot);
 }
 
 void ChangeTracker::Record(size_t at, const std::string &key, const std::string &relative,
@@ -104,28 +97,10 @@ void ChangeTracker::Record(size_t at, const std::string &key, const std::string 
         Entries[at].Kind = change;
         return;
     }
-    if ((Entries.size() + 1) * 2 > Slots.size()) {
-        // The table grows from the slots alone (a slot's first place is its
-        // tag's high bits), up to 2^24 slots; the keys are read again only
-        // beyond.
-        const std::vector<std::uint64_t> old = std::exchange(Slots, {});
-        SlotBits = old.empty() ? 10 : SlotBits + 1;
-        Slots.assign(size_t{1} << SlotBits, 0);
-        const size_t mask = Slots.size() - 1;
-        for (const std::uint64_t slot : old) {
-            if (slot == 0)
-                continue;
-            size_t k = SlotBits <= TagBits
-                           ? static_cast<size_t>((slot >> EntryBits) >> (TagBits - SlotBits))
-                           : static_cast<size_t>(HashOf(Entries[(slot & EntryMask) - 1].Key) >>
-                                                 (64 - SlotBits));
-            while (Slots[k] != 0)
-                k = (k + 1) & mask;
-            Slots[k] = slot;
-        }
-    }
+    if ((Entries.size() + 1) * 2 > Slots.Size())
+        Slots.Grow(10, [this](size_t entry) { return HashOf(Entries[entry].Key); });
     const std::uint64_t hash = HashOf(key);
-    Slots[SlotOf(key, hash)] = (hash >> EntryBits << EntryBits) | (Entries.size() + 1);
+    Slots.Fill(SlotOf(key, hash), hash, Entries.size());
     Entries.push_back({key, relative, change});
 }
 

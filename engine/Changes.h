@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/HashSlots.h"
 #include "engine/NameSet.h"
 #include "engine/SafeFile.h"
 #include "engine/TextEncoding.h"
@@ -85,15 +86,10 @@ private:
     // The files written, each name once, in the order first written (a
     // deque: an entry is never moved again once made).
     std::deque<Entry> Entries;
-    // Entries by key: an open hash table of entry numbers plus one (0: an
-    // empty slot) in the low 40 bits and the high 24 bits of the key's hash,
-    // at most half full, so that looking up a name seldom visits an entry
-    // but its own; a run writes a file and looks it up for each program.
-    std::vector<std::uint64_t> Slots;
-    int SlotBits = 0; // Slots holds 2^SlotBits; the first slot of a key is its hash's high bits
-    static constexpr int EntryBits = 40;
-    static constexpr int TagBits = 64 - EntryBits;
-    static constexpr std::uint64_t EntryMask = (std::uint64_t{1} << EntryBits) - 1;
+    // Entries by key: an open hash table of entry numbers, at most half
+    // full, so that looking up a name seldom visits an entry but its own; a
+    // run writes a file and looks it up for each program.
+    HashSlots Slots;
     static constexpr size_t None = static_cast<size_t>(-1);
     static std::uint64_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
     // The slot that holds key (of the given hash), or the empty one where it would go.

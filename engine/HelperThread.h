@@ -3,7 +3,7 @@
 namespace segmora {
 
 // Called first thing on a thread that works for another one (the file
-// writer, the maker of unnamed files, the input's indexer): waking it no
+// writer, the maker of unnamed files): waking it no
 // longer takes the waking thread's processor away at once. The scheduler
 // still gives it its fair share of time, at its next tick, so it keeps up
 // as before; only the hand-over's pre-emption goes. Without it, the

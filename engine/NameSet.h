@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "engine/HashSlots.h"
 
 namespace segmora {
 
@@ -36,15 +37,13 @@ public:
 private:
     std::uint64_t HashOf(std::string_view name) const;
     bool Equal(std::string_view stored, std::string_view name) const;
-    std::string_view At(std::uint64_t slot) const;
+    std::string_view At(size_t place) const; // the name at place in Names
     // The slot holding name, or the empty slot where it would go.
     size_t Find(std::string_view name, std::uint64_t hash) const;
-    void Grow();
 
     bool FoldCase = false;
-    std::string Names;                // each name followed by a NUL byte
-    std::vector<std::uint64_t> Slots; // 0: empty; else hash tag and place + 1
-    int SlotBits = 0;                 // Slots holds 2^SlotBits
+    std::string Names; // each name followed by a NUL byte
+    HashSlots Slots;   // the places of the names in Names
     size_t Count = 0;
 };
 

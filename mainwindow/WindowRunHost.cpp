@@ -1,7 +1,6 @@
 #include "mainwindow/WindowRunHost.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -209,7 +208,9 @@ void WindowRunHost::Pause(int milliseconds) {
 
 void WindowRunHost::RunAside(const std::function<void()> &work) {
     flushDisplay();
-    std::atomic<bool> done{false};
+    // The window answers as during the run until the work's thread ends the
+    // loop; its quit is queued, so that it is seen however soon it comes.
+    QEventLoop loop;
     std::exception_ptr failure;
     std::thread aside([&] {
         try {
@@ -217,20 +218,9 @@ void WindowRunHost::RunAside(const std::function<void()> &work) {
         } catch (...) {
             failure = std::current_exception();
         }
-        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    // The window answers as during the run; the work is looked in on every
-    // few milliseconds, as its thread has no way into the event loop's wait.
-    QEventLoop loop;
-    QTimer look;
-    look.setInterval(5);
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done)
-            loop.quit();
-    });
-    look.start();
-    if (!done)
-        loop.exec();
+    loop.exec();
     aside.join();
     pumpTimer.start();
     if (failure)
