@@ -205,16 +205,11 @@ void CallCollector::RecordCalls(std::string_view line) {
     });
 }
 
-CallReport CallCollector::Report() const & {
-    return ReportOn({Programs.begin(), Programs.end()});
-}
+CallReport CallCollector::Report() const & { return ReportOn(Programs); }
 
-CallReport CallCollector::Report() && {
-    return ReportOn(
-        {std::make_move_iterator(Programs.begin()), std::make_move_iterator(Programs.end())});
-}
+CallReport CallCollector::Report() && { return ReportOn(std::move(Programs)); }
 
-CallReport CallCollector::ReportOn(std::vector<ProgramCalls> programs) {
+CallReport CallCollector::ReportOn(std::deque<ProgramCalls> programs) {
     CallReport report;
     report.Programs = std::move(programs);
 

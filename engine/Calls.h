@@ -83,7 +83,9 @@ struct ProgramCalls {
 };
 
 struct CallReport {
-    std::vector<ProgramCalls> Programs; // in division order
+    // In division order; a deque, so that the collector's programs are
+    // handed over whole, never copied or moved one by one.
+    std::deque<ProgramCalls> Programs;
     // Indexes into Programs, in division order, of the programs no other
     // program calls: those at the top of a job. A program calling itself
     // does not count; when two divided programs have the same number, a call
@@ -166,7 +168,7 @@ public:
 
 private:
     void RecordCalls(std::string_view line); // to the current program's calls
-    static CallReport ReportOn(std::vector<ProgramCalls> programs);
+    static CallReport ReportOn(std::deque<ProgramCalls> programs);
 
     // A deque: a program once added is never moved again as more come.
     std::deque<ProgramCalls> Programs;

@@ -80,7 +80,7 @@ ChangeTracker::~ChangeTracker() {
 }
 
 size_t ChangeTracker::SlotOf(std::string_view key, std::uint64_t hash) const {
-    return Slots.Find(hash, [&](size_t at) { return Entries[at].Key == key; });
+    return Slots.Find(hash, [&](size_t at) { return KeyOf(Entries[at]) == key; });
 }
 
 size_t ChangeTracker::Find(std::string_view key) const {
@@ -93,15 +93,31 @@ size_t ChangeTracker::Find(std::string_view key) const {
 void ChangeTracker::Record(size_t at, const std::string &key, const std::string &relative,
                            Change change) {
     if (at != None) {
-        Entries[at].Relative = relative;
-        Entries[at].Kind = change;
+        Entry &entry = Entries[at];
+        // The name is shown as last written; written again under the same
+        // name, as it mostly is, it is kept once.
+        if (RelativeOf(entry) != relative)
+            Keep(entry, key, relative);
+        entry.Kind = change;
         return;
     }
     if ((Entries.size() + 1) * 2 > Slots.Size())
-        Slots.Grow(10, [this](size_t entry) { return HashOf(Entries[entry].Key); });
+        Slots.Grow(10, [this](size_t entry) { return HashOf(KeyOf(Entries[entry])); });
     const std::uint64_t hash = HashOf(key);
     Slots.Fill(SlotOf(key, hash), hash, Entries.size());
-    Entries.push_back({key, relative, change});
+    Entry &added = Entries.emplace_back();
+    added.Kind = change;
+    Keep(added, key, relative);
+}
+
+void ChangeTracker::Keep(Entry &entry, std::string_view key, std::string_view relative) {
+    entry.At = Names.size();
+    entry.RelativeSize = static_cast<std::uint32_t>(relative.size());
+    entry.KeyApart = key != relative;
+    entry.KeySize = entry.KeyApart ? static_cast<std::uint32_t>(key.size()) : 0;
+    Names += relative;
+    if (entry.KeyApart)
+        Names += key;
 }
 
 bool ChangeTracker::ReadsWritten(const HeldFolder &folder, const std::string &name,
@@ -223,10 +239,11 @@ bool ChangeTracker::MayHaveBeen(const HeldFolder &folder, const std::string &nam
 
 std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string_view extension,
                                               bool caseFolding) const {
-    const auto inEncoding = [encoding](const std::string &utf8) {
-        return encoding == TextEncoding::Utf8 ? utf8 : ToCp932(utf8);
+    const auto inEncoding = [encoding](std::string_view utf8) {
+        return encoding == TextEncoding::Utf8 ? std::string(utf8) : ToCp932(utf8);
     };
     std::vector<std::string> lines;
+    lines.reserve(Entries.size() + 2);
     lines.push_back(FixedText(texts::ChangesHeader, encoding));
     for (const Change kind : {Change::New, Change::Changed, Change::Same}) {
         const std::string word = FixedText(kind == Change::New       ? texts::ChangeNew
@@ -235,7 +252,7 @@ std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string
                                            encoding);
         for (const Entry &entry : Entries)
             if (entry.Kind == kind)
-                lines.push_back(word + inEncoding(entry.Relative));
+                lines.push_back(word + inEncoding(RelativeOf(entry)));
     }
     lines.push_back(FixedText(texts::NotWrittenHeader, encoding));
     const std::string wantedExtension = Lower(extension);

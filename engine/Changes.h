@@ -78,11 +78,27 @@ public:
     ~ChangeTracker();
 
 private:
+    // A file written: its name from the output folder and its key, held in
+    // Names, so that a run of a million files costs a few dozen bytes a
+    // file rather than two strings each.
     struct Entry {
-        std::string Key;
-        std::string Relative;
+        std::uint64_t At;          // the name's first byte in Names
+        std::uint32_t RelativeSize;
+        std::uint32_t KeySize;     // the key follows the name, unless KeyApart is clear
         Change Kind;
+        bool KeyApart;             // clear: the key is the name itself
     };
+    std::string Names;
+    std::string_view RelativeOf(const Entry &entry) const {
+        return std::string_view(Names).substr(entry.At, entry.RelativeSize);
+    }
+    std::string_view KeyOf(const Entry &entry) const {
+        return entry.KeyApart
+                   ? std::string_view(Names).substr(entry.At + entry.RelativeSize, entry.KeySize)
+                   : RelativeOf(entry);
+    }
+    // Puts the name and key of entry into Names.
+    void Keep(Entry &entry, std::string_view key, std::string_view relative);
     // The files written, each name once, in the order first written (a
     // deque: an entry is never moved again once made).
     std::deque<Entry> Entries;

@@ -917,12 +917,18 @@ RunEnd Division::Scan() {
         return End(RunEnd::Stopped);
 
     // The reports of a run of a million programs take a good part of a
-    // second, which the window spends answering.
+    // second, which the window spends answering. What each is made from goes
+    // as soon as it is made, before the next is begun and long before the
+    // viewer is closed.
     Host.RunAside([&] {
-        if (calls)
-            CallLines = CallReportLines(std::move(*calls).Report(), LogEncoding);
-        if (Changes)
+        if (Changes) {
             ChangeLines = Changes->Lines(LogEncoding, inputExtension, CaseFolding);
+            Changes.reset();
+        }
+        if (calls) {
+            CallLines = CallReportLines(std::move(*calls).Report(), LogEncoding);
+            calls.reset();
+        }
     });
     Input.Clear();
     Host.InputChanged();

@@ -1,6 +1,7 @@
 #include "engine/Calls.h"
 
 #include <gtest/gtest.h>
+#include <deque>
 #include <ostream>
 
 namespace segmora {
@@ -146,7 +147,7 @@ TEST(CallsReportTest, ReportsCallsAndTheProgramsNobodyCalls) {
         "M98 P810",
         "M30",
     });
-    const std::vector<ProgramCalls> programs = {
+    const std::deque<ProgramCalls> programs = {
         {"O1000", 1000, {{9000, false}, {2000, true}, {3000, false}, {810, true}}},
         {"O2000", 2000, {{2000, true}}},
         {"O0810", 810, {}},

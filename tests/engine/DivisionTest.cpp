@@ -1595,6 +1595,7 @@ TEST_F(DivisionTest, ChangesReportTellsANameWrittenTwiceOnce) {
         const char *name;
         std::string input;
         std::vector<std::string> report; // the lines after the header
+        bool foldsCase = false;          // the folder takes names differing in case for one
     };
     const std::string same = CrLf({"O1", "M30"}), other = CrLf({"O1", "M31"});
     const std::string newName = CrLf({"O5", "M30"});
@@ -1615,6 +1616,12 @@ TEST_F(DivisionTest, ChangesReportTellsANameWrittenTwiceOnce) {
          newName + same + newName,
          {ToCp932("新規 O5.NC"), ToCp932("同一 O1.NC")}},
         {"thousands of new names twice", many + same + manyAgain, manyReport},
+        // Where the folder takes both for one name, the second program goes
+        // into the file first made, under its name.
+        {"one name in two letter cases",
+         same + CrLf({"o1", "M30"}) + CrLf({"O7", "M30"}) + CrLf({"o7", "M30"}),
+         {ToCp932("新規 O7.NC"), ToCp932("変更 O1.NC")},
+         true},
     };
     for (const bool dryRun : {true, false}) {
         for (const Case &c : cases) {
@@ -1622,6 +1629,9 @@ TEST_F(DivisionTest, ChangesReportTellsANameWrittenTwiceOnce) {
             fs::remove_all(out);
             fs::create_directories(out);
             WriteBytes(out / "O1.NC", same);
+            Run.FoldsCase = [](const HeldFolder &) { return true; };
+            if (!c.foldsCase)
+                Run.FoldsCase = &FolderFoldsCase;
             Run.DryRun = dryRun;
             Run.CollectChanges = true;
             ASSERT_EQ(RunOn(c.input), RunEnd::Completed);
