@@ -39,7 +39,7 @@ ProgramWindows::ProgramWindows(std::string settingsPath, const QStringList &argu
     // run's start: the viewer takes it rather than a copy, which would cost
     // a run of a million programs a tenth of a second and its size again.
     main.plugins.resultViewer = [this](const std::vector<std::string> &log,
-                                       const QStringList &lines, TextEncoding encoding) {
+                                       const LineList &lines, TextEncoding encoding) {
         std::vector<std::string> taken;
         if (&log == &main.division().Log)
             taken.swap(main.division().Log);

@@ -185,7 +185,7 @@ int Divide(const QString &input, const QString &work, const char *split, int run
     // closed again once it has painted.
     Clock::time_point runEnded;
     const auto programHandOff = window.plugins.resultViewer;
-    window.plugins.resultViewer = [&](const std::vector<std::string> &log, const QStringList &lines,
+    window.plugins.resultViewer = [&](const std::vector<std::string> &log, const LineList &lines,
                                       segmora::TextEncoding encoding) {
         runEnded = Clock::now();
         QTimer closer;

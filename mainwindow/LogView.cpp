@@ -3,12 +3,12 @@
 namespace segmora {
 
 void LogView::setPlainText(const QString &text) {
-    shownLines = text.split(QLatin1Char('\n'));
+    shownLines = LineList(text.split(QLatin1Char('\n')));
     linesReplaced();
 }
 
-void LogView::appendLines(const QStringList &added) {
-    shownLines += added;
+void LogView::appendLines(const LineList &added) {
+    shownLines.append(added);
     linesAppended();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/LineList.h"
 #include "ui/LinesView.h"
 
 namespace segmora {
@@ -14,12 +15,12 @@ public:
 
     // The lines of text, one per line, replacing all.
     void setPlainText(const QString &text);
-    void appendLines(const QStringList &added);
+    void appendLines(const LineList &added);
     void clear();
     // The lines, joined by line breaks.
     QString toPlainText() const { return shownLines.join(QLatin1Char('\n')); }
-    // The lines (shared, not copied).
-    const QStringList &lines() const { return shownLines; }
+    // The lines (a copy shares them).
+    const LineList &lines() const { return shownLines; }
 
     qsizetype lineCount() const override { return shownLines.size(); }
 
@@ -36,7 +37,8 @@ protected:
     }
 
 private:
-    QStringList shownLines;
+    // Held compactly: a run of a million programs logs a million lines.
+    LineList shownLines;
 };
 
 } // namespace segmora

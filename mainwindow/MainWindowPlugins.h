@@ -10,6 +10,7 @@
 
 #include "engine/TextEncoding.h"
 #include "settings/OpenFilter.h"
+#include "ui/LineList.h"
 
 class QWidget;
 
@@ -45,7 +46,7 @@ struct MainWindowPlugins {
     // lines are the log's lines as text, the list the window's log view
     // holds (shared, not copied: a run of a million programs hands them
     // over at no cost). Empty: no viewer is shown.
-    std::function<void(const std::vector<std::string> &log, const QStringList &lines,
+    std::function<void(const std::vector<std::string> &log, const LineList &lines,
                        TextEncoding encoding)>
         resultViewer;
     // Menu items of the settings and help menus. Empty: the item does nothing.

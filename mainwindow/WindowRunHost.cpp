@@ -308,10 +308,9 @@ void WindowRunHost::ShowResult(const std::vector<std::string> &log, TextEncoding
         return;
     // The log view holds the log's lines, decoded as they came: the viewer
     // shares that list rather than decoding and joining the log again.
-    QStringList lines = ui.logView->lines();
+    LineList lines = ui.logView->lines();
     if (lines.size() != static_cast<qsizetype>(log.size())) {
         lines.clear();
-        lines.reserve(static_cast<qsizetype>(log.size()));
         for (const std::string &line : log)
             lines.append(fromInputBytes(line, encoding));
     }

@@ -11,6 +11,7 @@
 #include "mainwindow/MainWindowPlugins.h"
 #include "mainwindow/ScreenSaver.h"
 #include "settings/Settings.h"
+#include "ui/LineList.h"
 
 class QEventLoop;
 class QLabel;
@@ -119,7 +120,7 @@ private:
     bool closeAfterRun = false; // a close request waits for the run to stop
     QElapsedTimer pumpTimer;
     QEventLoop *pauseLoop = nullptr; // runs while the run pauses after a file
-    QStringList pendingLog;
+    LineList pendingLog;
     int pendingLine = 0; // a line done whose display is still due; 0: none
 };
 

@@ -34,7 +34,7 @@ void EntrySorter::cancel() {
     result.reset();
 }
 
-void EntrySorter::start(const QStringList &entries, qsizetype first, qsizetype count) {
+void EntrySorter::start(const LineList &entries, qsizetype first, qsizetype count) {
     cancel();
     auto job = std::make_shared<Job>();
     jobs.push_back(job);
@@ -66,7 +66,7 @@ constexpr qsizetype RunLength = 1 << 16;
 
 } // namespace
 
-EntrySorter::Order EntrySorter::sorted(const QStringList &entries, qsizetype first, qsizetype count,
+EntrySorter::Order EntrySorter::sorted(const LineList &entries, qsizetype first, qsizetype count,
                                        const std::atomic<bool> *cancelled) {
     // One collator for the whole list (made afresh each time, so it follows
     // the user's locale as it is now); a stable sort keeps equal entries in
@@ -77,7 +77,7 @@ EntrySorter::Order EntrySorter::sorted(const QStringList &entries, qsizetype fir
     // the entries in lower case.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto keyOf = [&](qsizetype i) { return collator.sortKey(entries[first + i].toLower()); };
+    const auto keyOf = [&](qsizetype i) { return collator.sortKey(entries.at(first + i).toLower()); };
     Order order;
     order.reserve(static_cast<size_t>(count));
     std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <QObject>
-#include <QStringList>
+#include "ui/LineList.h"
 
 namespace segmora {
 
@@ -29,7 +29,7 @@ public:
     // Begins sorting entries[first] .. entries[first + count - 1] (the list
     // is shared, not copied). A sort still in flight is cancelled: its
     // result is never delivered.
-    void start(const QStringList &entries, qsizetype first, qsizetype count);
+    void start(const LineList &entries, qsizetype first, qsizetype count);
     // Cancels the sort in flight: no order until the next start.
     void cancel();
     // The order of the last sort begun, once it is made (null until then):
@@ -39,7 +39,7 @@ public:
     // The same order, made on the calling thread; empty when cancelled was
     // set meanwhile. A collator of its own: a QCollator is not to be shared
     // between threads.
-    static Order sorted(const QStringList &entries, qsizetype first, qsizetype count,
+    static Order sorted(const LineList &entries, qsizetype first, qsizetype count,
                         const std::atomic<bool> *cancelled = nullptr);
 
 signals:

@@ -8,10 +8,10 @@
 
 namespace segmora {
 
-PageLines PageLines::of(const QStringList &lines) {
+PageLines PageLines::of(LineList lines) {
     PageLines page;
-    page.source = lines;
     page.count = lines.size();
+    page.source = std::move(lines);
     return page;
 }
 
@@ -23,18 +23,26 @@ qsizetype PageLines::sourceIndex(qsizetype row) const {
     return first + (order ? (*order)[static_cast<size_t>(k)] : k);
 }
 
-const QString &PageLines::at(qsizetype row) const {
+QString PageLines::at(qsizetype row) const {
     if (row < head.size())
         return head[row];
     if (row >= head.size() + count)
         return foot[row - head.size() - count];
-    return source[sourceIndex(row)];
+    return source.at(sourceIndex(row));
+}
+
+qsizetype PageLines::lengthOf(qsizetype row) const {
+    if (row < head.size())
+        return head[row].size();
+    if (row >= head.size() + count)
+        return foot[row - head.size() - count].size();
+    return source.lengthOf(sourceIndex(row));
 }
 
 QString PageLines::joined() const {
     qsizetype length = 0;
     for (qsizetype row = 0; row < size(); ++row)
-        length += at(row).size() + 1;
+        length += lengthOf(row) + 1;
     QString text;
     text.reserve(length);
     for (qsizetype row = 0; row < size(); ++row) {
@@ -47,7 +55,7 @@ QString PageLines::joined() const {
 qsizetype PageLines::longest() const {
     qsizetype longest = 0;
     for (qsizetype row = 0; row < size(); ++row)
-        longest = std::max(longest, at(row).size());
+        longest = std::max(longest, lengthOf(row));
     return longest;
 }
 

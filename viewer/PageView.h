@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/LineList.h"
 #include "ui/LinesView.h"
 
 class QEvent;
@@ -18,7 +19,7 @@ namespace segmora {
 // through a shared permutation of the range (a sort), or that backwards.
 struct PageLines {
     QStringList head;
-    QStringList source;
+    LineList source;
     qsizetype first = 0; // the entries: source[first] .. source[first + count - 1]
     qsizetype count = 0;
     // Entry k is source[first + (*order)[k]] (null: source[first + k]).
@@ -27,10 +28,11 @@ struct PageLines {
     QStringList foot;
 
     // The lines of a list, all of them, in its order.
-    static PageLines of(const QStringList &lines);
+    static PageLines of(LineList lines);
 
     qsizetype size() const { return head.size() + count + foot.size(); }
-    const QString &at(qsizetype row) const;
+    QString at(qsizetype row) const;
+    qsizetype lengthOf(qsizetype row) const;
     // The index in source of the line at row; -1 for a head or foot line.
     qsizetype sourceIndex(qsizetype row) const;
     // The whole text: each line followed by a line break.

@@ -68,9 +68,8 @@ private:
     bool on;
 };
 
-QStringList decodedLines(const std::vector<std::string> &lines, TextEncoding encoding) {
-    QStringList text;
-    text.reserve(static_cast<qsizetype>(lines.size()));
+LineList decodedLines(const std::vector<std::string> &lines, TextEncoding encoding) {
+    LineList text;
     for (const std::string &bytes : lines)
         text.append(fromInputBytes(bytes, encoding));
     return text;
@@ -248,7 +247,7 @@ bool ResultViewer::fitsEditor(const PageLines &lines) {
         return false;
     qsizetype characters = 0;
     for (qsizetype row = 0; row < lines.size(); ++row) {
-        const qsizetype length = lines.at(row).size();
+        const qsizetype length = lines.lengthOf(row);
         if (length > PageView::ShownLength)
             return false;
         characters += length + 1;
@@ -268,9 +267,10 @@ namespace {
 // would hold up the showing of the new one.
 struct Retired {
     std::vector<std::string> log;
-    QStringList lines;
+    LineList lines;
     std::vector<PageLines> pages;
     QHash<QString, std::string> bytes;
+    std::vector<std::vector<std::string>> reports;
 };
 
 void LetGoInBackground(Retired retired) {
@@ -280,15 +280,25 @@ void LetGoInBackground(Retired retired) {
 
 } // namespace
 
-void ResultViewer::handOff(std::vector<std::string> log, const QStringList &lines,
-                           TextEncoding encoding, const QString &nameText) {
-    Retired retired{std::exchange(handedLog, std::move(log)),
-                    std::exchange(handedLines, {}),
-                    {},
-                    std::exchange(bytesByText, {})};
+void ResultViewer::letGoOfRun() {
+    Retired retired{std::exchange(handedLog, {}), std::exchange(handedLines, {}), {},
+                    std::exchange(bytesByText, {}), {}};
     for (PageView *page : {dividedDataLines, logDataLines, callsLines, changesLines})
         retired.pages.push_back(page->takeLines());
+    for (WaitingReport &report : waitingReports)
+        retired.reports.push_back(std::move(report.lines));
+    waitingReports.clear();
     LetGoInBackground(std::move(retired));
+    bytesByTextMade = false;
+    sorter->cancel();
+    sortedOrder.reset();
+    waitingOrder.reset();
+}
+
+void ResultViewer::handOff(std::vector<std::string> log, const LineList &lines,
+                           TextEncoding encoding, const QString &nameText) {
+    letGoOfRun();
+    handedLog = std::move(log);
     handedEncoding = encoding;
     bytesByTextMade = false;
     handedLines = lines;
@@ -459,7 +469,7 @@ const QHash<QString, std::string> &ResultViewer::handedBytes() {
     if (!bytesByTextMade) {
         QSet<QString> ambiguous;
         for (size_t i = 0; i < handedLog.size(); ++i) {
-            const QString &line = handedLines[static_cast<qsizetype>(i)];
+            const QString line = handedLines.at(static_cast<qsizetype>(i));
             if (ambiguous.contains(line))
                 continue;
             auto it = bytesByText.find(line);
@@ -485,6 +495,13 @@ void ResultViewer::done(int result) {
     if (isVisible())
         storeGeometry();
     QDialog::done(result);
+    // Closed, the viewer is not shown again before the next hand-off: what it
+    // held of the run goes now, not while the next run fills the window.
+    letGoOfRun();
+    for (QPlainTextEdit *view : {dividedDataView, logDataView, callsView, changesView})
+        view->clear();
+    waitingText.clear();
+    saveButton->setEnabled(false);
 }
 
 void ResultViewer::keyPressEvent(QKeyEvent *event) {

@@ -89,7 +89,7 @@ public:
     // decoded), shared rather than copied: the main window's log view
     // holds them. The log is taken as it is given: moved in, a log of a
     // million lines costs the hand-off nothing.
-    void handOff(std::vector<std::string> log, const QStringList &lines, TextEncoding encoding,
+    void handOff(std::vector<std::string> log, const LineList &lines, TextEncoding encoding,
                  const QString &nameText = QString());
 
     // The run's report of sub-program calls (lines in encoding, the input's)
@@ -97,6 +97,9 @@ public:
     // normally), and the page shows nothing. Called after handOff, which
     // empties the page.
     void showCalls(std::vector<std::string> lines, TextEncoding encoding);
+    // Lets go of everything the viewer holds of the last hand-off (on a
+    // pooled thread): done when it is closed.
+    void letGoOfRun();
     // The run's changes report (lines in encoding) onto the fourth page, as
     // showCalls does for the calls.
     void showChanges(std::vector<std::string> lines, TextEncoding encoding);
@@ -230,7 +233,7 @@ private:
     // The log handed over, as its bytes (in handedEncoding) and as text.
     std::vector<std::string> handedLog;
     TextEncoding handedEncoding = TextEncoding::Cp932;
-    QStringList handedLines;
+    LineList handedLines;
     // The bytes each handed-over line came as, by its text, so that a line
     // left as it was is saved exactly as the run logged it. A text that two
     // different byte strings decode to is left out (ambiguous). Made from

@@ -174,7 +174,7 @@ private:
     std::unique_ptr<QTemporaryDir> Temp;
     QString Ini, In, Out, Input;
     std::vector<std::vector<std::string>> ViewerLogs;
-    std::vector<QStringList> ViewerLines; // the log's lines as text, handed over with it
+    std::vector<LineList> ViewerLines; // the log's lines as text, handed over with it
     std::vector<QString> Events;          // boxes and viewer showings, in order
 
     std::unique_ptr<WindowUnderTest> makeWindow(SettingsFields fields = {},
@@ -194,7 +194,7 @@ private:
         }
         SaveSettings(toNative(Ini), fields, position);
         MainWindowPlugins plugins;
-        plugins.resultViewer = [this](const std::vector<std::string> &log, const QStringList &lines,
+        plugins.resultViewer = [this](const std::vector<std::string> &log, const LineList &lines,
                                       TextEncoding) {
             ViewerLogs.push_back(log);
             ViewerLines.push_back(lines);
@@ -658,7 +658,7 @@ private slots:
         QVERIFY(ViewerLogs[0] == expected);
         // The lines as text: the log view's own list, shared with the viewer.
         QCOMPARE(ViewerLines[0].join(QLatin1Char('\n')), log);
-        QVERIFY(ViewerLines[0].constData() == window->logView()->lines().constData());
+        QVERIFY(ViewerLines[0].sharesWith(window->logView()->lines()));
         QVERIFY(prompts.Requests.empty());
         QCOMPARE(window->inputView()->lineCount(), qsizetype(0));
         QCOMPARE(U(window->division().OutputFolder), Out);
@@ -700,7 +700,7 @@ private slots:
                            << QString::number(window->screenSaverActive());
         };
         bool abortEnabledInViewer = true;
-        window->plugins.resultViewer = [&](const std::vector<std::string> &, const QStringList &,
+        window->plugins.resultViewer = [&](const std::vector<std::string> &, const LineList &,
                                            TextEncoding) {
             abortEnabledInViewer = window->button("abortButton")->isEnabled();
             Events.push_back(QStringLiteral("viewer"));
@@ -1138,7 +1138,7 @@ private slots:
 
         Divide(*window, longLine + "\r\nM30\r\nO2000\r\n");
         LogView *log = window->logView();
-        const QStringList logged = log->lines();
+        const QStringList logged = log->lines().toStringList();
         QVERIFY(prompts.Requests.empty());
         const qsizetype row = logged.indexOf(QRegularExpression(QStringLiteral("O1000\\(.*")));
         QVERIFY(row > 0);
@@ -1288,10 +1288,10 @@ private slots:
         log.appendLines(lines);
         QCOMPARE(log.lineCount(), qsizetype(501)); // after the first line
         QCOMPARE(log.visibleLines().last(), QStringLiteral("O500"));
-        log.appendLines({QStringLiteral("O501")});
+        log.appendLines(QStringList{QStringLiteral("O501")});
         QCOMPARE(log.visibleLines().last(), QStringLiteral("O501"));
         log.verticalScrollBar()->setValue(100);
-        log.appendLines({QStringLiteral("O502")});
+        log.appendLines(QStringList{QStringLiteral("O502")});
         QCOMPARE(log.firstVisibleLine(), qsizetype(100));
         QVERIFY(log.toPlainText().endsWith(QStringLiteral("O501\nO502")));
     }
@@ -1381,7 +1381,7 @@ private slots:
         };
         if (duringRun) {
             window->plugins.resultViewer = [&](const std::vector<std::string> &,
-                                               const QStringList &,
+                                               const LineList &,
                                                TextEncoding) { openBoxes(window.get(), 2); };
             Divide(*window, CrLf({"O1000", "M30"}));
         } else {

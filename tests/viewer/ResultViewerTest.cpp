@@ -224,6 +224,7 @@ private slots:
     void callsPage();
     void changesPage();
     void handOffLetsGoOfTheRunBefore();
+    void closingLetsGoOfTheRun();
     void handOffEmptiesCallsPage();
     void printPageOnTop_data();
     void printPageOnTop();
@@ -1130,7 +1131,7 @@ void ResultViewerTest::handOffLetsGoOfTheRunBefore() {
     for (int k = 0; k <= ResultViewer::EditorLines; ++k) // large: shown in the views of lines
         entries.append(U("O") + QString::number(k));
     const std::vector<std::string> log = RunLog(entries);
-    QStringList lines;
+    LineList lines;
     for (const std::string &line : log)
         lines.append(QString::fromStdString(FromCp932(line)));
     f.View->handOff(log, lines, TextEncoding::Cp932, QString());
@@ -1145,6 +1146,39 @@ void ResultViewerTest::handOffLetsGoOfTheRunBefore() {
     QCOMPARE(f.Child<PageView>("dividedDataLines")->lineCount(), 0); // the small log's editor
     QCOMPARE(ResultViewer::pageLines(f.Child<QPlainTextEdit>("dividedDataView")->toPlainText()),
              (QStringList{U(texts::LogHeader), U("O2"), U(texts::LogCompleted)}));
+}
+
+// Closed, the viewer holds nothing of the run while the next one goes: the
+// log, its lines and the reports are let go.
+void ResultViewerTest::closingLetsGoOfTheRun() {
+    Fixture f;
+    QStringList entries;
+    for (int k = 0; k <= ResultViewer::EditorLines; ++k)
+        entries.append(U("O") + QString::number(k));
+    const std::vector<std::string> log = RunLog(entries);
+    LineList lines;
+    for (const std::string &line : log)
+        lines.append(QString::fromStdString(FromCp932(line)));
+    f.View->handOff(log, lines, TextEncoding::Cp932, QString());
+    f.View->showCalls(CallLines(SampleCalls, TextEncoding::Cp932), TextEncoding::Cp932);
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    QVERIFY(!lines.isDetached());
+
+    QTest::mouseClick(f.Child<QPushButton>("backButton"), Qt::LeftButton);
+    QVERIFY(!f.View->isVisible());
+    QThreadPool::globalInstance()->waitForDone();
+    QTRY_VERIFY(lines.isDetached());
+    QCOMPARE(f.Child<PageView>("dividedDataLines")->lineCount(), 0);
+    QVERIFY(!f.Child<QPushButton>("saveButton")->isEnabled());
+
+    // Shown again after the next hand-off, it shows that run whole.
+    f.View->handOff(RunLog({U("O2")}));
+    f.View->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
+    QCOMPARE(ResultViewer::pageLines(f.Child<QPlainTextEdit>("dividedDataView")->toPlainText()),
+             (QStringList{U(texts::LogHeader), U("O2"), U(texts::LogCompleted)}));
+    QVERIFY(f.Child<QPushButton>("saveButton")->isEnabled());
 }
 
 void ResultViewerTest::handOffEmptiesCallsPage() {
@@ -1223,7 +1257,8 @@ void ResultViewerTest::largeLogShownInPageViews() {
     std::vector<std::string> bytes;
     for (const QString &line : log)
         bytes.push_back(ToCp932(line.toStdString()));
-    f.View->handOff(bytes, log, TextEncoding::Cp932);
+    const LineList handed = log;
+    f.View->handOff(bytes, handed, TextEncoding::Cp932);
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
     for (const char *page : {"dividedData", "logData"}) {
@@ -1236,7 +1271,7 @@ void ResultViewerTest::largeLogShownInPageViews() {
                      ->document()
                      ->characterCount(),
                  1);
-        QVERIFY(view->lines().source.constData() == log.constData()); // shared, not copied
+        QVERIFY(view->lines().source.sharesWith(handed)); // shared, not copied
         QCOMPARE(view->lineCount(), log.size());
         QCOMPARE(view->visibleLines().front(), U(texts::LogHeader));
     }
