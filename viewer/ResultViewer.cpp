@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -275,7 +278,14 @@ struct Retired {
 
 void LetGoInBackground(Retired retired) {
     auto held = std::make_shared<Retired>(std::move(retired));
-    QThreadPool::globalInstance()->start([held]() mutable { *held = Retired{}; });
+    QThreadPool::globalInstance()->start([held]() mutable {
+        *held = Retired{};
+#if defined(__GLIBC__)
+        // The memory of a large run goes back to the system, rather than
+        // staying the process's beside what the next run takes.
+        malloc_trim(0);
+#endif
+    });
 }
 
 } // namespace
