@@ -21,6 +21,7 @@
 #include "engine/Version.h"
 #include "settings/Settings.h"
 #include "shell/AboutBox.h"
+#include "ui/MemoryUse.h"
 #include "ui/Prompt.h"
 
 namespace {
@@ -83,6 +84,7 @@ int handToRunningProgram(const std::string &name, int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    segmora::GiveLargeBlocksBack();
     segmora::SetLanguage(segmora::CommandLineLanguage());
     if (const int status = answerCommandLine(argc, argv); status >= 0)
         return status;

@@ -53,6 +53,7 @@
 #include "settings/Settings.h"
 #include "ui/DisplayText.h"
 #include "ui/LinesView.h"
+#include "ui/MemoryUse.h"
 #include "ui/Prompt.h"
 #include "viewer/ViewerTexts.h"
 
@@ -396,6 +397,8 @@ int View(const QString &input, const QString &work) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // As the program does.
+    segmora::GiveLargeBlocksBack();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 6 && args[1] == QStringLiteral("divide"))
