@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/Texts.h"
 
@@ -171,37 +171,55 @@ std::vector<Call> ReadCalls(std::string_view block) {
     return calls;
 }
 
+ProgramCalls ProgramList::operator[](std::size_t i) const {
+    const std::span<const CalledProgram> calls = CallsOf(i);
+    return {std::string(NameOf(i)), NumberOf(i), {calls.begin(), calls.end()}};
+}
+
+std::vector<ProgramCalls> ProgramList::All() const {
+    std::vector<ProgramCalls> all;
+    for (std::size_t i = 0; i < size(); ++i)
+        all.push_back((*this)[i]);
+    return all;
+}
+
+void ProgramList::Add(std::string_view name, std::optional<std::uint32_t> number) {
+    Names += name;
+    // The first program's calls are those added so far.
+    const std::uint64_t callsEnd = Programs.empty() ? Calls.size() : Programs.back().CallsEnd;
+    Programs.push_back({Names.size(), callsEnd, number.value_or(0), number.has_value()});
+}
+
 void CallCollector::BeginProgram(std::string_view logEntry, std::string_view folder) {
-    std::string_view name = logEntry.substr(0, logEntry.find('('));
-    while (!name.empty() && IsBlank(name.back()))
-        name.remove_suffix(1);
-    ProgramCalls program;
-    if (!name.empty() && name.front() == ':') {
-        program.Name = "O";
-        program.Name += name.substr(1);
+    std::string_view cut = logEntry.substr(0, logEntry.find('('));
+    while (!cut.empty() && IsBlank(cut.back()))
+        cut.remove_suffix(1);
+    std::string name;
+    if (!cut.empty() && cut.front() == ':') {
+        name = "O";
+        name += cut.substr(1);
     } else {
-        program.Name = name;
+        name = cut;
     }
-    program.Number = NumberOfName(program.Name);
+    const std::optional<std::uint32_t> number = NumberOfName(name);
     if (!folder.empty())
-        program.Name = std::string(folder) + "/" + program.Name;
+        name = std::string(folder) + "/" + name;
     // The lines before the first program go into its file, and so do
-    // their calls.
-    if (Programs.empty())
-        program.Calls = std::move(CallsBefore);
-    else if (CalledHere.bucket_count() > 1024)
-        CalledHere =
-            {}; // clearing costs the bucket count, which a program of many calls leaves large
-    else
-        CalledHere.clear();
-    Programs.push_back(std::move(program));
+    // their calls: the first program takes them, and what it calls again
+    // of them is known already.
+    if (!Programs.empty()) {
+        if (CalledHere.bucket_count() > 1024)
+            CalledHere = {}; // clearing costs the bucket count, which a program of many calls leaves large
+        else
+            CalledHere.clear();
+    }
+    Programs.Add(name, number);
 }
 
 void CallCollector::RecordCalls(std::string_view line) {
-    std::vector<CalledProgram> &calls = Programs.empty() ? CallsBefore : Programs.back().Calls;
     ForEachCall(line, [&](const Call &call) {
         if (CalledHere.insert(call.Program).second)
-            calls.push_back({call.Program, false});
+            Programs.AddCall({call.Program, false});
     });
 }
 
@@ -209,9 +227,9 @@ CallReport CallCollector::Report() const & { return ReportOn(Programs); }
 
 CallReport CallCollector::Report() && { return ReportOn(std::move(Programs)); }
 
-CallReport CallCollector::ReportOn(std::deque<ProgramCalls> programs) {
+CallReport CallCollector::ReportOn(ProgramList divided) {
     CallReport report;
-    report.Programs = std::move(programs);
+    report.Programs = std::move(divided);
 
     // Who calls each number: the first caller, whether there are others, and
     // whether a divided program has the number. Only numbers called are
@@ -222,8 +240,9 @@ CallReport CallCollector::ReportOn(std::deque<ProgramCalls> programs) {
         bool Present;
     };
     std::unordered_map<std::uint32_t, Callers> callers;
-    for (std::size_t i = 0; i < report.Programs.size(); ++i) {
-        for (const CalledProgram &called : report.Programs[i].Calls) {
+    ProgramList &programs = report.Programs;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        for (const CalledProgram &called : std::as_const(programs).CallsOf(i)) {
             const auto [at, first] = callers.try_emplace(called.Program, Callers{i, false, false});
             if (!first && at->second.First != i)
                 at->second.Several = true;
@@ -232,14 +251,14 @@ CallReport CallCollector::ReportOn(std::deque<ProgramCalls> programs) {
     const auto callersOf = [&](const std::optional<std::uint32_t> &number) {
         return number && !callers.empty() ? callers.find(*number) : callers.end();
     };
-    for (const ProgramCalls &program : report.Programs)
-        if (const auto at = callersOf(program.Number); at != callers.end())
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        if (const auto at = callersOf(programs.NumberOf(i)); at != callers.end())
             at->second.Present = true;
-    for (ProgramCalls &program : report.Programs)
-        for (CalledProgram &called : program.Calls)
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        for (CalledProgram &called : programs.CallsOf(i))
             called.Present = callers.at(called.Program).Present;
-    for (std::size_t i = 0; i < report.Programs.size(); ++i) {
-        const auto at = callersOf(report.Programs[i].Number);
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const auto at = callersOf(programs.NumberOf(i));
         if (at == callers.end() || (!at->second.Several && at->second.First == i))
             report.Uncalled.push_back(i);
     }
@@ -252,10 +271,11 @@ std::vector<std::string> CallReportLines(const CallReport &report, TextEncoding 
     lines.push_back(FixedText(texts::CallsHeader, encoding));
     const std::string arrow = FixedText(texts::CallsArrow, encoding);
     const std::string missing = FixedText(texts::CalledMissing, encoding);
-    for (const ProgramCalls &program : report.Programs) {
-        std::string line = program.Name;
-        for (std::size_t k = 0; k < program.Calls.size(); ++k) {
-            const CalledProgram &called = program.Calls[k];
+    for (std::size_t i = 0; i < report.Programs.size(); ++i) {
+        std::string line(report.Programs.NameOf(i));
+        const std::span<const CalledProgram> calls = report.Programs.CallsOf(i);
+        for (std::size_t k = 0; k < calls.size(); ++k) {
+            const CalledProgram &called = calls[k];
             char number[16];
             std::snprintf(number, sizeof number, "O%04u", static_cast<unsigned>(called.Program));
             line += k == 0 ? arrow : std::string(" ");
@@ -267,7 +287,7 @@ std::vector<std::string> CallReportLines(const CallReport &report, TextEncoding 
     }
     lines.push_back(FixedText(texts::UncalledHeader, encoding));
     for (const std::size_t index : report.Uncalled)
-        lines.push_back(report.Programs[index].Name);
+        lines.emplace_back(report.Programs.NameOf(index));
     return lines;
 }
 

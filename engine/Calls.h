@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -82,10 +83,59 @@ struct ProgramCalls {
     bool operator==(const ProgramCalls &) const = default;
 };
 
+// Divided programs and their calls, in division order, held compactly: the
+// names one after another in one block of bytes, the calls in one list, and
+// 24 bytes a program besides, so that a run of a million programs costs a
+// few dozen bytes a program rather than a string and a list each.
+class ProgramList {
+public:
+    std::size_t size() const { return Programs.size(); }
+    bool empty() const { return Programs.empty(); }
+    // Program i, as a whole (a copy).
+    ProgramCalls operator[](std::size_t i) const;
+    std::vector<ProgramCalls> All() const;
+    std::string_view NameOf(std::size_t i) const {
+        return std::string_view(Names).substr(NameBegin(i), Programs[i].NameEnd - NameBegin(i));
+    }
+    std::optional<std::uint32_t> NumberOf(std::size_t i) const {
+        return Programs[i].Numbered ? std::optional<std::uint32_t>(Programs[i].Number)
+                                    : std::nullopt;
+    }
+    std::span<const CalledProgram> CallsOf(std::size_t i) const {
+        return std::span<const CalledProgram>(Calls).subspan(
+            CallsBegin(i), Programs[i].CallsEnd - CallsBegin(i));
+    }
+    std::span<CalledProgram> CallsOf(std::size_t i) {
+        return std::span<CalledProgram>(Calls).subspan(CallsBegin(i),
+                                                       Programs[i].CallsEnd - CallsBegin(i));
+    }
+
+    // A program begins; calls added before the first are the first's.
+    void Add(std::string_view name, std::optional<std::uint32_t> number);
+    // A call of the last program begun.
+    void AddCall(CalledProgram called) {
+        Calls.push_back(called);
+        if (!Programs.empty())
+            Programs.back().CallsEnd = Calls.size();
+    }
+
+private:
+    struct Program {
+        std::uint64_t NameEnd;  // in Names; the name begins where the one before ends
+        std::uint64_t CallsEnd; // in Calls, likewise
+        std::uint32_t Number;
+        bool Numbered;
+    };
+    std::size_t NameBegin(std::size_t i) const { return i == 0 ? 0 : Programs[i - 1].NameEnd; }
+    std::size_t CallsBegin(std::size_t i) const { return i == 0 ? 0 : Programs[i - 1].CallsEnd; }
+    std::string Names;
+    std::vector<CalledProgram> Calls;
+    // A deque: a million programs grow it without moving it whole.
+    std::deque<Program> Programs;
+};
+
 struct CallReport {
-    // In division order; a deque, so that the collector's programs are
-    // handed over whole, never copied or moved one by one.
-    std::deque<ProgramCalls> Programs;
+    ProgramList Programs;
     // Indexes into Programs, in division order, of the programs no other
     // program calls: those at the top of a job. A program calling itself
     // does not count; when two divided programs have the same number, a call
@@ -168,11 +218,9 @@ public:
 
 private:
     void RecordCalls(std::string_view line); // to the current program's calls
-    static CallReport ReportOn(std::deque<ProgramCalls> programs);
+    static CallReport ReportOn(ProgramList programs);
 
-    // A deque: a program once added is never moved again as more come.
-    std::deque<ProgramCalls> Programs;
-    std::vector<CalledProgram> CallsBefore; // of the lines before the first program
+    ProgramList Programs;
     // The numbers the current program has called, so that a program of many
     // lines calling the same program again and again is looked up, not
     // searched.

@@ -147,14 +147,14 @@ TEST(CallsReportTest, ReportsCallsAndTheProgramsNobodyCalls) {
         "M98 P810",
         "M30",
     });
-    const std::deque<ProgramCalls> programs = {
+    const std::vector<ProgramCalls> programs = {
         {"O1000", 1000, {{9000, false}, {2000, true}, {3000, false}, {810, true}}},
         {"O2000", 2000, {{2000, true}}},
         {"O0810", 810, {}},
         {"O4000", 4000, {{4000, true}}},
         {"<PART_A>", std::nullopt, {{810, true}}},
     };
-    EXPECT_EQ(report.Programs, programs);
+    EXPECT_EQ(report.Programs.All(), programs);
     EXPECT_EQ(report.Uncalled, (std::vector<std::size_t>{0, 3, 4}));
 }
 
