@@ -418,21 +418,23 @@ int Divide(const Options &options, LogOutput &log) {
     if (stopped())
         return StoppedStatus(log);
     if (calls)
-        for (const std::string &line : division.CallLines)
+        for (const std::string_view line : division.CallLines)
             log.Line(AsUtf8(line, division.LogEncoding));
     const bool changes = options.Changes && division.ProgramsFound() > 0;
     if (changes)
-        for (const std::string &line : division.ChangeLines)
+        for (const std::string_view line : division.ChangeLines)
             log.Line(AsUtf8(line, division.LogEncoding));
     for (const std::string &path : host.WouldWrite)
         log.Line(path);
     // List.log is the log of a run that wrote programs: a run without any
     // leaves the last one as it was.
     if (options.List && !options.DryRun && division.ProgramsFound() > 0) {
-        const auto withCrLf = [](const std::vector<std::string> &lines) {
+        const auto withCrLf = [](const TextLines &lines) {
             std::string bytes;
-            for (const std::string &line : lines)
-                bytes += line + "\r\n";
+            for (const std::string_view line : lines) {
+                bytes += line;
+                bytes += "\r\n";
+            }
             return bytes;
         };
         try {

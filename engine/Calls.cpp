@@ -265,8 +265,8 @@ CallReport CallCollector::ReportOn(ProgramList divided) {
     return report;
 }
 
-std::vector<std::string> CallReportLines(const CallReport &report, TextEncoding encoding) {
-    std::vector<std::string> lines;
+TextLines CallReportLines(const CallReport &report, TextEncoding encoding) {
+    TextLines lines;
     lines.reserve(report.Programs.size() + report.Uncalled.size() + 2);
     lines.push_back(FixedText(texts::CallsHeader, encoding));
     const std::string arrow = FixedText(texts::CallsArrow, encoding);
@@ -283,11 +283,11 @@ std::vector<std::string> CallReportLines(const CallReport &report, TextEncoding 
             if (!called.Present)
                 line += missing;
         }
-        lines.push_back(std::move(line));
+        lines.push_back(line);
     }
     lines.push_back(FixedText(texts::UncalledHeader, encoding));
     for (const std::size_t index : report.Uncalled)
-        lines.emplace_back(report.Programs.NameOf(index));
+        lines.push_back(report.Programs.NameOf(index));
     return lines;
 }
 

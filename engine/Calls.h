@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/TextEncoding.h"
+#include "engine/TextLines.h"
 
 namespace segmora {
 
@@ -148,7 +149,7 @@ struct CallReport {
 // followed by " → " and the programs it calls ("O0810"; "O3000(なし)" for a
 // number no divided program has), then "----- 呼ばれないプログラム -----" and
 // the names of the programs no other program calls.
-std::vector<std::string> CallReportLines(const CallReport &report, TextEncoding encoding);
+TextLines CallReportLines(const CallReport &report, TextEncoding encoding);
 
 // Whether a line may hold a call: every call needs a P word, and most
 // blocks have no "P" or "p" at all. Looks at sixteen bytes a step (eight

@@ -237,12 +237,12 @@ bool ChangeTracker::MayHaveBeen(const HeldFolder &folder, const std::string &nam
     return !at.Listed || at.Before.Contains(name);
 }
 
-std::vector<std::string> ChangeTracker::Lines(TextEncoding encoding, std::string_view extension,
+TextLines ChangeTracker::Lines(TextEncoding encoding, std::string_view extension,
                                               bool caseFolding) const {
     const auto inEncoding = [encoding](std::string_view utf8) {
         return encoding == TextEncoding::Utf8 ? std::string(utf8) : ToCp932(utf8);
     };
-    std::vector<std::string> lines;
+    TextLines lines;
     lines.reserve(Entries.size() + 2);
     lines.push_back(FixedText(texts::ChangesHeader, encoding));
     for (const Change kind : {Change::New, Change::Changed, Change::Same}) {

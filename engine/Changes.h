@@ -12,6 +12,7 @@
 #include "engine/NameSet.h"
 #include "engine/SafeFile.h"
 #include "engine/TextEncoding.h"
+#include "engine/TextLines.h"
 
 namespace segmora {
 
@@ -72,7 +73,7 @@ public:
     // folder whose names were read when it was told, those of its files
     // that were there then.
     // caseFolding: the keys were made with letter case folded.
-    std::vector<std::string> Lines(TextEncoding encoding, std::string_view extension,
+    TextLines Lines(TextEncoding encoding, std::string_view extension,
                                    bool caseFolding) const;
 
     ~ChangeTracker();

@@ -17,6 +17,7 @@
 #include "engine/ProgramWriter.h"
 #include "engine/RunHost.h"
 #include "engine/SafeFile.h"
+#include "engine/TextLines.h"
 
 namespace segmora {
 
@@ -115,13 +116,13 @@ public:
     // LogEncoding) before it hands the log over; otherwise, and after any
     // other end of a run, CallLines is empty.
     bool CollectCalls = false;
-    std::vector<std::string> CallLines;
+    TextLines CallLines;
     // When set, the run compares every program file it writes with the file
     // of that name before the run, and a completed run leaves the report
     // (ChangeTracker::Lines, in LogEncoding) in ChangeLines before it hands
     // the log over; otherwise, and after any other end, it is empty.
     bool CollectChanges = false;
-    std::vector<std::string> ChangeLines;
+    TextLines ChangeLines;
     // When set, List.log (and, with CollectCalls, Calls.log, with
     // CollectChanges, Changes.log) is to be
     // written after the run: the run looks at them before it writes its

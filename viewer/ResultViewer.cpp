@@ -71,9 +71,9 @@ private:
     bool on;
 };
 
-LineList decodedLines(const std::vector<std::string> &lines, TextEncoding encoding) {
+template <class Lines> LineList decodedLines(const Lines &lines, TextEncoding encoding) {
     LineList text;
-    for (const std::string &bytes : lines)
+    for (const std::string_view bytes : lines)
         text.append(fromInputBytes(bytes, encoding));
     return text;
 }
@@ -273,7 +273,7 @@ struct Retired {
     LineList lines;
     std::vector<PageLines> pages;
     QHash<QString, std::string> bytes;
-    std::vector<std::vector<std::string>> reports;
+    std::vector<TextLines> reports;
 };
 
 void LetGoInBackground(Retired retired) {
@@ -346,15 +346,15 @@ void ResultViewer::handOff(std::vector<std::string> log, const LineList &lines,
     nameLabel->setToolTip(QString());
 }
 
-void ResultViewer::showCalls(std::vector<std::string> lines, TextEncoding encoding) {
+void ResultViewer::showCalls(TextLines lines, TextEncoding encoding) {
     showReport(callsView, std::move(lines), encoding);
 }
 
-void ResultViewer::showChanges(std::vector<std::string> lines, TextEncoding encoding) {
+void ResultViewer::showChanges(TextLines lines, TextEncoding encoding) {
     showReport(changesView, std::move(lines), encoding);
 }
 
-void ResultViewer::showReport(QPlainTextEdit *view, std::vector<std::string> lines,
+void ResultViewer::showReport(QPlainTextEdit *view, TextLines lines,
                               TextEncoding encoding) {
     waitingReports.remove(view);
     if (view->parentWidget() == pages->currentWidget()) {

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include "engine/TextEncoding.h"
+#include "engine/TextLines.h"
 #include "settings/Settings.h"
 #include "viewer/PageView.h"
 
@@ -96,13 +97,13 @@ public:
     // onto the third page; no lines is no report (the run did not end
     // normally), and the page shows nothing. Called after handOff, which
     // empties the page.
-    void showCalls(std::vector<std::string> lines, TextEncoding encoding);
+    void showCalls(TextLines lines, TextEncoding encoding);
     // Lets go of everything the viewer holds of the last hand-off (on a
     // pooled thread): done when it is closed.
     void letGoOfRun();
     // The run's changes report (lines in encoding) onto the fourth page, as
     // showCalls does for the calls.
-    void showChanges(std::vector<std::string> lines, TextEncoding encoding);
+    void showChanges(TextLines lines, TextEncoding encoding);
 
     // The lines of a page's text; a final line break ends the last line.
     static QStringList pageLines(const QString &text);
@@ -252,10 +253,10 @@ private:
     // decoded only when the page is first shown, so that a run of many
     // programs hands over its reports at no cost to the viewer's showing.
     struct WaitingReport {
-        std::vector<std::string> lines;
+        TextLines lines;
         TextEncoding encoding;
     };
-    void showReport(QPlainTextEdit *view, std::vector<std::string> lines, TextEncoding encoding);
+    void showReport(QPlainTextEdit *view, TextLines lines, TextEncoding encoding);
     QHash<QPlainTextEdit *, WaitingReport> waitingReports;
     // What applyStoredGeometry last applied, and the stored values it came
     // from, so that what the user did not change is written back as read.

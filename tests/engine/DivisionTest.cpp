@@ -660,7 +660,7 @@ TEST_F(DivisionTest, RunsOfPlainLinesGoOutAsLinesOneByOne) {
         Run.CollectCalls = (options & 2) == 0;
         for (const bool once : {false, true}) {
             std::map<bool, Files> written;
-            std::map<bool, std::vector<std::string>> calls;
+            std::map<bool, TextLines> calls;
             for (const bool passes : {false, true}) {
                 fs::remove_all(out);
                 fs::create_directory(out);
@@ -1660,7 +1660,8 @@ TEST_F(DivisionTest, WritingBehindTheScanOrAsItGoesGivesTheSameResult) {
     Host.Options.PauseSeconds = 1;
     struct Result {
         Files Written;
-        std::vector<std::string> Log, Changes, Calls;
+        std::vector<std::string> Log;
+        TextLines Changes, Calls;
         std::vector<int> Pauses;
     };
     std::vector<Result> results;

@@ -150,8 +150,8 @@ QStringList TrickyEntries(int count) {
 
 // A report of sub-program calls as the engine gives it: its lines as bytes
 // in the input's encoding.
-std::vector<std::string> CallLines(const QStringList &lines, TextEncoding encoding) {
-    std::vector<std::string> bytes;
+TextLines CallLines(const QStringList &lines, TextEncoding encoding) {
+    TextLines bytes;
     for (const QString &line : lines)
         bytes.push_back(encoding == TextEncoding::Utf8 ? line.toStdString()
                                                        : ToCp932(line.toStdString()));

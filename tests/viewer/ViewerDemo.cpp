@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
         log.push_back("O" + std::to_string(2000 + i) + "(PART " + std::to_string(i) + ")");
     log.push_back(segmora::ToCp932(segmora::texts::LogCompleted));
     viewer.handOff(log);
-    std::vector<std::string> calls;
+    segmora::TextLines calls;
     for (const char *line : {"----- 呼出し -----", "O1000 → O2000 O3000(なし)", "O2000",
                              "----- 呼ばれないプログラム -----", "O1000"})
         calls.push_back(segmora::ToCp932(line));
