@@ -13,4 +13,10 @@ void GiveLargeBlocksBack() {
 #endif
 }
 
+void GiveFreedMemoryBack() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace segmora

@@ -10,5 +10,8 @@ namespace segmora {
 // fifth more memory at its peak. Called once, at the start of a program
 // with windows.
 void GiveLargeBlocksBack();
+// Gives the memory freed so far back to the system, as far as the C library
+// can: after a large run's lists are let go.
+void GiveFreedMemoryBack();
 
 } // namespace segmora

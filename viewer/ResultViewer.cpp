@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +31,7 @@
 #include "engine/Text.h"
 #include "engine/Texts.h"
 #include "ui/DisplayText.h"
+#include "ui/MemoryUse.h"
 #include "ui/Prompt.h"
 #include "viewer/EntrySorter.h"
 #include "viewer/LogPrinter.h"
@@ -280,11 +278,9 @@ void LetGoInBackground(Retired retired) {
     auto held = std::make_shared<Retired>(std::move(retired));
     QThreadPool::globalInstance()->start([held]() mutable {
         *held = Retired{};
-#if defined(__GLIBC__)
         // The memory of a large run goes back to the system, rather than
         // staying the process's beside what the next run takes.
-        malloc_trim(0);
-#endif
+        GiveFreedMemoryBack();
     });
 }
 
@@ -307,10 +303,10 @@ void ResultViewer::letGoOfRun() {
 
 void ResultViewer::handOff(std::vector<std::string> log, const LineList &lines,
                            TextEncoding encoding, const QString &nameText) {
+    // Nothing of the run before stays: no report, no order, no bytes by text.
     letGoOfRun();
     handedLog = std::move(log);
     handedEncoding = encoding;
-    bytesByTextMade = false;
     handedLines = lines;
     const PageLines whole = PageLines::of(handedLines);
     const bool small = fitsEditor(whole);
@@ -323,22 +319,16 @@ void ResultViewer::handOff(std::vector<std::string> log, const LineList &lines,
         showPage(dividedDataView, dividedDataLines, whole, false);
     }
     showPage(logDataView, logDataLines, whole, true);
-    // A report of an earlier run never stands beside this log.
-    waitingReports.clear();
     showPage(callsView, callsLines, {}, true);
     showPage(changesView, changesLines, {}, true);
 
     entryCount = std::max<qsizetype>(handedLines.size() - 2, 0);
-    sortedOrder.reset();
-    waitingOrder.reset();
     dividedDataPage->unsetCursor();
     // A large log's entries are sorted at once, on a thread of their own; a
     // small one's when first asked for.
     sortInBackground = !small;
     if (sortInBackground)
         sorter->start(handedLines, 1, entryCount);
-    else
-        sorter->cancel();
     saveButton->setEnabled(true);
     handedName = nameText;
     showingSavedPath = false;

@@ -1123,12 +1123,13 @@ void ResultViewerTest::changesPage() {
     QVERIFY(view->isHidden());
 }
 
-// A new hand-off keeps nothing of the run before: its lines are let go (on
-// a pooled thread, so that the new log is shown meanwhile).
-void ResultViewerTest::handOffLetsGoOfTheRunBefore() {
-    Fixture f;
+namespace {
+
+// Hands over a run too large for the editors (shown in the views of lines)
+// and a calls report; gives the lines handed over, shared with the viewer.
+LineList HandOffLargeRun(Fixture &f) {
     QStringList entries;
-    for (int k = 0; k <= ResultViewer::EditorLines; ++k) // large: shown in the views of lines
+    for (int k = 0; k <= ResultViewer::EditorLines; ++k)
         entries.append(U("O") + QString::number(k));
     const std::vector<std::string> log = RunLog(entries);
     LineList lines;
@@ -1136,6 +1137,16 @@ void ResultViewerTest::handOffLetsGoOfTheRunBefore() {
         lines.append(QString::fromStdString(FromCp932(line)));
     f.View->handOff(log, lines, TextEncoding::Cp932, QString());
     f.View->showCalls(CallLines(SampleCalls, TextEncoding::Cp932), TextEncoding::Cp932);
+    return lines;
+}
+
+} // namespace
+
+// A new hand-off keeps nothing of the run before: its lines are let go (on
+// a pooled thread, so that the new log is shown meanwhile).
+void ResultViewerTest::handOffLetsGoOfTheRunBefore() {
+    Fixture f;
+    const LineList lines = HandOffLargeRun(f);
     QVERIFY(!lines.isDetached()); // the viewer holds them
 
     f.View->handOff(RunLog({U("O2")}));
@@ -1152,15 +1163,7 @@ void ResultViewerTest::handOffLetsGoOfTheRunBefore() {
 // log, its lines and the reports are let go.
 void ResultViewerTest::closingLetsGoOfTheRun() {
     Fixture f;
-    QStringList entries;
-    for (int k = 0; k <= ResultViewer::EditorLines; ++k)
-        entries.append(U("O") + QString::number(k));
-    const std::vector<std::string> log = RunLog(entries);
-    LineList lines;
-    for (const std::string &line : log)
-        lines.append(QString::fromStdString(FromCp932(line)));
-    f.View->handOff(log, lines, TextEncoding::Cp932, QString());
-    f.View->showCalls(CallLines(SampleCalls, TextEncoding::Cp932), TextEncoding::Cp932);
+    const LineList lines = HandOffLargeRun(f);
     f.View->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.View.get()));
     QVERIFY(!lines.isDetached());
